@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+
+class MainContentComponent;
+
+class VelmoraApplication : public juce::JUCEApplication
+{
+public:
+    ~VelmoraApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (juce::String name);
+        ~MainWindow() override;
+        void closeButtonPressed() override;
+
+        MainContentComponent& getPanel();
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};

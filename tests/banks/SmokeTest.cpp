@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "banks/BankLibrary.h"
+TEST (Smoke, Sizes) { EXPECT_EQ (sizeof (VelmoraBank), 36864u); }

@@ -19,5 +19,8 @@ public:
     // Refills the 128 items from the bank, keeping the selected position.
     void LoadPatchList (const VelmoraBank* bank);
 
+    // The text of a patch's name: its bytes up to the first zero, at most 16, read as UTF-8.
+    static juce::String patchNameText (const VelmoraPatch& patch);
+
     std::unique_ptr<juce::ComboBox> comboBox;
 };

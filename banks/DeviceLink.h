@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BankLibrary.h"
+#include "EffectHandOver.h"
 #include "MidiPorts.h"
 
 #include <atomic>
@@ -75,5 +76,24 @@ public:
     void setPauseHandlerForTesting (std::function<void (juce::uint64)> handler);
 
 private:
-    // (members in the order given by the design; filled in by the implementation)
+    void SendCommand (std::initializer_list<juce::uint8> bytes);
+    void SendPatchDump (juce::uint8 channelByte, int bank, int patch, juce::uint64 pauseTicks);
+    void ApplyEffect (const EffectHandOver::Effect& effect);
+
+    std::unique_ptr<MidiPorts> deviceManager;
+    juce::StringArray midiInputNames;
+    juce::StringArray midiOutputNames;
+    std::unique_ptr<MidiOutputPort> midiOutput;
+    int currentMidiInput = -1;
+    juce::String currentMidiInputName;
+    std::atomic<bool> deviceFound { false };
+    int patchesReceived = 0;
+    std::atomic<int> commandChannel { 0 };
+    VelmoraBank& mainBank;
+    juce::MidiInputCallback& inputCallback;
+    Listener& listener;
+    EffectHandOver pendingEffects;
+    std::function<void (juce::uint64)> pauseHandler;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceLink)
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <map>
 #include <memory>
 
 // One open output port.
@@ -54,4 +55,7 @@ public:
 private:
     // Never initialised for audio: it only enables inputs and calls back.
     juce::AudioDeviceManager deviceManager;
+    // Port name -> identifier each callback was added under, so that it can be
+    // removed even after its port has left the system's list.
+    std::map<juce::String, juce::String> callbackIdentifiers;
 };

@@ -101,5 +101,27 @@ private:
     // The "CHANNEL" list's channel: 1 to 16, or 0 when nothing is selected.
     int selectedCommandChannel() const;
 
+    // Values of keyCaptureMode.
+    static constexpr int noKeyCapture = 0, keyCaptureLow = 1, keyCaptureHigh = 2;
+
+    // Slot editor branches.
+    void LoadSelectedSlot();
+    void WriteSlot();
+    void SaveName();
+    void CopyPatchFromCopyBank();
+    void StartKeyCapture (int mode);
+
+    // Command and list branches.
+    void LoadLibraryBankInto (VelmoraBank& bank, TesselComboBox& patchList);
+    void SaveLibrary();
+    void SendUpdate();
+    void SendBankToDevice();
+    void FindChannel();
+    void MidiInputChosen();
+    void MidiOutputChosen();
+    void CommandChannelChosen();
+    int selectedRemoteBank() const;
+    int selectedMainPatch() const;
+
     juce::TooltipWindow tooltipWindow;
 };

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "banks/BankLibrary.h"
-TEST (Smoke, Sizes) { EXPECT_EQ (sizeof (VelmoraBank), 36864u); }

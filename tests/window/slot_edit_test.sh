@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The program in a real window, used with the mouse: choose slot 5 in the "SLOT"
+# list, choose "Alter" in the "MODE" list, press "WRITE", and check on screenshots
+# that the slot table's line of slot 5 changed, and nothing else in the table.
+#
+# Usage: slot_edit_test.sh PATH_TO_VELMORA   (runs itself under Xvfb when no display is set)
+set -euo pipefail
+
+program="$(realpath "$1")"
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+started=()
+passed=false
+
+finish() {
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    if $passed; then
+        rm -rf "$work"
+    else
+        echo "screenshots kept in $work" >&2
+    fi
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command for up to ten seconds.
+wait_for() {
+    for _ in $(seq 100); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+}
+
+if ! window_manager_runs; then
+    openbox >/dev/null 2>&1 &
+    started+=($!)
+    wait_for window_manager_runs || fail "no window manager came up"
+fi
+
+# The program keeps its settings file beside itself: a copy in a fresh folder starts from none.
+cp "$program" "$work/Velmora"
+(cd "$work" && exec ./Velmora >"$work/program.log" 2>&1) &
+started+=($!)
+
+wait_for xdotool search --onlyvisible --name "^Tarnwick Tolvane$" || fail "the main window did not open"
+window="$(xdotool search --onlyvisible --name "^Tarnwick Tolvane$" | head -n 1)"
+
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+read -r origin_x origin_y width height < <(geometry "$window")
+
+# The panel is a canvas of 1800 x 600 units stretched over the window's content.
+screen_x() { awk -v u="$1" -v o="$origin_x" -v s="$width" 'BEGIN {printf "%d", o + u * s / 1800}'; }
+screen_y() { awk -v u="$1" -v o="$origin_y" -v s="$height" 'BEGIN {printf "%d", o + u * s / 600}'; }
+
+click_at() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+}
+
+menu_is_open() {
+    xdotool search --onlyvisible --name "^menu$" >/dev/null
+}
+
+# Chooses an item of a note box (56 x 24 units at the canvas point x, y) from its pop-up menu.
+choose_item() {
+    local x="$1" y="$2" index="$3" count="$4" menu=""
+    for _ in 1 2 3; do
+        click_at "$(screen_x $((x + 28)))" "$(screen_y $((y + 12)))"
+        if wait_for menu_is_open; then
+            menu="$(xdotool search --onlyvisible --name "^menu$" | head -n 1)"
+            break
+        fi
+    done
+    [ -n "$menu" ] || fail "the list at ($x, $y) opened no menu"
+
+    local menu_x menu_y menu_width menu_height
+    read -r menu_x menu_y menu_width menu_height < <(geometry "$menu")
+    click_at $((menu_x + menu_width / 2)) \
+             "$(awk -v y="$menu_y" -v h="$menu_height" -v i="$index" -v n="$count" 'BEGIN {printf "%d", y + h * (i + 0.5) / n}')"
+
+    for _ in $(seq 50); do
+        menu_is_open || return 0
+        sleep 0.1
+    done
+    fail "the menu of the list at ($x, $y) stayed open"
+}
+
+shoot() {
+    sleep 1
+    import -window root "$work/$1.png"
+}
+
+# The part of a screenshot between two canvas heights, across the slot table's box (x 490 to 1680).
+crop_table() {
+    local shot="$1" top="$2" bottom="$3" name="$4"
+    local left right upper lower
+    left="$(screen_x 490)"; right="$(screen_x 1680)"
+    upper="$(screen_y "$top")"; lower="$(screen_y "$bottom")"
+    convert "$work/$shot.png" -crop "$((right - left))x$((lower - upper))+$left+$upper" +repage "$work/$name.png"
+}
+
+differing_pixels() {
+    compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true
+}
+
+table_region_same() {
+    local first="$1" second="$2" top="$3" bottom="$4"
+    crop_table "$first" "$top" "$bottom" "a"
+    crop_table "$second" "$top" "$bottom" "b"
+    [ "$(differing_pixels a b)" = "0" ]
+}
+
+sleep 2
+slot=5
+baseline=$((142 + 17 * slot))     # the baseline of slot 5's line on the canvas
+line_top=$((baseline - 15))
+line_bottom=$((baseline + 6))
+
+choose_item 75 112 "$slot" 16      # "SLOT" list: slot 5
+shoot chosen
+choose_item 45 362 2 3             # "MODE" list: "Alter"
+shoot edited
+table_region_same chosen edited 112 402 || fail "the table changed before WRITE"
+
+click_at "$(screen_x 413)" "$(screen_y 359)"   # the "WRITE" tab
+shoot written
+
+crop_table edited "$line_top" "$line_bottom" before_line
+crop_table written "$line_top" "$line_bottom" after_line
+[ "$(differing_pixels before_line after_line)" != "0" ] || fail "slot $slot's line did not change after WRITE"
+table_region_same edited written 112 "$line_top" || fail "the lines above slot $slot changed"
+table_region_same edited written "$line_bottom" 402 || fail "the lines below slot $slot changed"
+
+passed=true
+echo "PASS: slot $slot's line changed after WRITE, and only that line"

@@ -1,22 +1,56 @@
 #include "app/Main.h"
+#include "app/MainComponent.h"
 
-// Placeholder until the main panel lands: an empty window.
 VelmoraApplication::~VelmoraApplication() = default;
-const juce::String VelmoraApplication::getApplicationName() { return "Velmora"; }
+
+const juce::String VelmoraApplication::getApplicationName()    { return "Velmora"; }
 const juce::String VelmoraApplication::getApplicationVersion() { return "1.0.0"; }
-bool VelmoraApplication::moreThanOneInstanceAllowed() { return true; }
-void VelmoraApplication::initialise (const juce::String&) { mainWindow = std::make_unique<MainWindow> ("Tarnwick Tolvane"); }
-void VelmoraApplication::shutdown() { mainWindow = nullptr; }
+bool VelmoraApplication::moreThanOneInstanceAllowed()          { return true; }
+
+void VelmoraApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> ("Tarnwick Tolvane");
+}
+
+void VelmoraApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+// Requests from the desktop to open a file in the running program are ignored.
 void VelmoraApplication::anotherInstanceStarted (const juce::String&) {}
-void VelmoraApplication::systemRequestedQuit() { quit(); }
+
+// Every change of a setting has been written already, so a quit from the menu writes nothing.
+void VelmoraApplication::systemRequestedQuit()
+{
+    quit();
+}
 
 VelmoraApplication::MainWindow::MainWindow (juce::String name)
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
-    setSize (1800, 600);
+    setContentOwned (new MainContentComponent(), false);
+    setSize (1800, getPanel().panelHeight);
     centreWithSize (getWidth(), getHeight());
+    setResizable (true, true);
+    setResizeLimits (600, 200, 2000, 1400);
     setVisible (true);
+
+    // The window's first size leaves the panel's bounds unchanged, so the
+    // framework would not fit the canvas to the window by itself.
+    getPanel().resized();
 }
+
 VelmoraApplication::MainWindow::~MainWindow() = default;
-void VelmoraApplication::MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+void VelmoraApplication::MainWindow::closeButtonPressed()
+{
+    getPanel().WriteSettings();
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+MainContentComponent& VelmoraApplication::MainWindow::getPanel()
+{
+    return *static_cast<MainContentComponent*> (getContentComponent());
+}

@@ -1,0 +1,239 @@
+#include "PanelFixture.h"
+
+namespace
+{
+    juce::MidiMessage patchDump (int channelByte, int patchNumber, const VelmoraPatch& patch)
+    {
+        std::vector<juce::uint8> frame { 0xf0, 0x62, 0x02, 0x01, (juce::uint8) channelByte, 0,
+                                         (juce::uint8) patchNumber };
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (&patch);
+        frame.insert (frame.end(), bytes, bytes + sizeof (VelmoraPatch));
+        frame.push_back (0xf7);
+        return juce::MidiMessage (frame.data(), (int) frame.size());
+    }
+
+    void writeBankFile (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        VelmoraBank bank {};
+        file.replaceWithData (&bank, sizeof (bank));
+    }
+}
+
+class StartupTest : public PanelFixture
+{
+protected:
+    SettingsRecord storedRecord (const juce::String& input, const juce::String& output, int channel) const
+    {
+        return { input, output, channel, folder.getFullPathName() };
+    }
+};
+
+TEST_F (StartupTest, WithoutSettingsFileShowsPatchZeroAndWritesFreshSettings)
+{
+    writeBankFile (folder.getChildFile ("Lying.tcb"));
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (panel.mainList.comboBox->getNumItems(), 128);
+    EXPECT_EQ (selectedText (*panel.mainList.comboBox), "  0  NEW");
+    EXPECT_EQ (panel.nameField.textEditor->getText(), "NEW");
+    EXPECT_EQ (selectedText (*panel.channelList.comboBox), "1");
+    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 1);
+    EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
+    EXPECT_EQ (selectedText (*panel.libraryList.comboBox), "(None)");
+    EXPECT_EQ (panel.copyList.comboBox->getNumItems(), 0);
+
+    EXPECT_EQ (itemTexts (*panel.midiInputList.comboBox), inputNames);
+    EXPECT_EQ (itemTexts (*panel.midiOutputList.comboBox), outputNames);
+    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_FALSE (panel.deviceLink.hasOutput());
+
+    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, folder.getFullPathName() }));
+    EXPECT_TRUE (device->receivedBytes.empty());
+}
+
+TEST_F (StartupTest, NothingHappensBeforeTheEventLoopRuns)
+{
+    const auto stored = encodeSettings (storedRecord ("Lanterra In", "Lanterra Out", 2));
+    writeSettingsBytes (stored);
+    auto& panel = startPanel();
+
+    EXPECT_EQ (readSettingsBytes(), stored);
+    EXPECT_TRUE (portEvents.empty());
+    EXPECT_FALSE (panel.deviceLink.hasOutput());
+    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 3);
+}
+
+TEST_F (StartupTest, StoredPortsThatArePresentAreOpenedAndWrittenBack)
+{
+    inputNames = { "Other In", "Lanterra In" };
+    outputNames = { "Other Out", "Lanterra Out" };
+    writeSettings (storedRecord ("Lanterra In", "Lanterra Out", 0));
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (selectedText (*panel.midiInputList.comboBox), "Lanterra In");
+    EXPECT_EQ (selectedText (*panel.midiOutputList.comboBox), "Lanterra Out");
+    EXPECT_EQ (panel.deviceLink.getCurrentMidiInputName(), "Lanterra In");
+    EXPECT_TRUE (panel.deviceLink.hasOutput());
+    EXPECT_EQ (ports->getOutputEvents(), juce::StringArray ("open Lanterra Out"));
+    EXPECT_TRUE (ports->isInputEnabled ("Lanterra In"));
+    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("Lanterra In", "Lanterra Out", 0)));
+    EXPECT_TRUE (device->receivedBytes.empty());
+}
+
+TEST_F (StartupTest, StoredPortsThatAreGoneAreWrittenBackEmpty)
+{
+    writeSettings (storedRecord ("Unplugged In", "Unplugged Out", 0));
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_FALSE (panel.deviceLink.hasOutput());
+    EXPECT_TRUE (portEvents.empty());
+    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("", "", 0)));
+}
+
+TEST_F (StartupTest, TwoPortsOfTheStoredNameSelectTheFirst)
+{
+    inputNames = { "Twin", "Twin" };
+    outputNames = { "Twin", "Twin" };
+    writeSettings (storedRecord ("Twin", "Twin", 0));
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), 0);
+    EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), 0);
+}
+
+TEST_F (StartupTest, RestoredInputHearsTheDeviceWithoutTheUser)
+{
+    writeSettings (storedRecord ("Lanterra In", "", 0));
+    auto& panel = startPanelAndSettle();
+
+    VelmoraPatch received {};
+    received.name = { 'F', 'R', 'O', 'M', ' ', 'D', 'E', 'V', 'I', 'C', 'E' };
+    ports->deliver ("Lanterra In", patchDump (0, 9, received));
+
+    EXPECT_TRUE (pumpUntil ([&] { return panel.bankLibrary.mainBank.patches[9].name == received.name; }));
+}
+
+struct StoredChannel
+{
+    juce::int32 storedPosition;
+    juce::String shown;
+    int commandChannel;
+    juce::int32 writtenPosition;
+};
+
+class StoredChannelTest : public StartupTest, public ::testing::WithParamInterface<StoredChannel> {};
+
+TEST_P (StoredChannelTest, ChannelIsHeldBeforeTheLoopAndWrittenBackAtItsFirstRun)
+{
+    const auto& c = GetParam();
+    writeSettings (storedRecord ("", "", c.storedPosition));
+    auto& panel = startPanel();
+
+    EXPECT_EQ (selectedText (*panel.channelList.comboBox), c.shown);
+    EXPECT_EQ (panel.deviceLink.getCommandChannel(), c.commandChannel);
+
+    settle();
+    EXPECT_EQ (panel.deviceLink.getCommandChannel(), c.commandChannel);
+    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("", "", c.writtenPosition)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Positions, StoredChannelTest, ::testing::Values (
+    StoredChannel { 0, "1", 1, 0 },
+    StoredChannel { 4, "5", 5, 4 },
+    StoredChannel { 15, "16", 16, 15 },
+    StoredChannel { 16, "", 0, -1 },
+    StoredChannel { -1, "", 0, -1 },
+    StoredChannel { -5, "", 0, -1 }));
+
+TEST_F (StartupTest, StoredLibraryFolderIsListedWithItsSubfolders)
+{
+    const auto library = folder.getChildFile ("library");
+    writeBankFile (library.getChildFile ("Strings.tcb"));
+    writeBankFile (library.getChildFile ("Pads.tcb"));
+    writeBankFile (library.getChildFile ("live").getChildFile ("Stage.tcb"));
+    library.getChildFile ("notes.txt").replaceWithText ("not a bank");
+    writeSettings ({ "", "", 0, library.getFullPathName() });
+
+    auto& panel = startPanelAndSettle();
+    auto& list = *panel.libraryList.comboBox;
+
+    ASSERT_EQ (list.getNumItems(), 4);
+    EXPECT_EQ (list.getItemText (0), "(None)");
+    EXPECT_EQ (selectedText (list), "(None)");
+    auto names = itemTexts (list);
+    names.remove (0);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Pads", "Stage", "Strings" }));
+    for (int i = 0; i < list.getNumItems(); ++i)
+        EXPECT_EQ (list.getItemId (i), i + 1);
+
+    EXPECT_EQ (panel.bankLibrary.libraryFolder, library);
+    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, library.getFullPathName() }));
+}
+
+TEST_F (StartupTest, EmptyStoredLibraryFolderKeepsTheApplicationFolderUnlisted)
+{
+    writeBankFile (folder.getChildFile ("Lying.tcb"));
+    writeSettings ({ "", "", 0, "" });
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
+    EXPECT_EQ (panel.bankLibrary.libraryFolder, folder);
+    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, folder.getFullPathName() }));
+}
+
+// A settings file edited by hand or damaged must not send the library to
+// wherever the program happens to be started from.
+TEST_F (StartupTest, RelativeStoredLibraryFolderIsIgnored)
+{
+    writeSettings ({ "", "", 0, "library" });
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (panel.bankLibrary.libraryFolder, folder);
+    EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
+}
+
+TEST_F (StartupTest, SettingsOfAnotherVersionAreNotApplied)
+{
+    inputNames = { "Lanterra In" };
+    auto bytes = encodeSettings (storedRecord ("Lanterra In", "Lanterra Out", 4));
+    bytes[0] = 2;
+    writeSettingsBytes (bytes);
+    auto& panel = startPanelAndSettle();
+
+    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_EQ (selectedText (*panel.channelList.comboBox), "1");
+    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, folder.getFullPathName() }));
+}
+
+TEST_F (StartupTest, TheSettingsFileIsRewrittenWholeAtEveryStart)
+{
+    auto stored = encodeSettings (storedRecord ("", "", 0));
+    stored.insert (stored.end(), { 0xde, 0xad, 0xbe, 0xef });
+    writeSettingsBytes (stored);
+
+    startPanelAndSettle();
+
+    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("", "", 0)));
+}
+
+TEST_F (StartupTest, FirstNotificationsAreTheNoteBoxesInLayoutOrder)
+{
+    const auto library = folder.getChildFile ("library");
+    writeBankFile (library.getChildFile ("A.tcb"));
+    writeSettings ({ "Lanterra In", "Lanterra Out", 3, library.getFullPathName() });
+    auto& panel = startPanelAndSettle();
+
+    auto expected = noteBoxLists();
+    expected.push_back (panel.libraryList.comboBox.get());
+    expected.push_back (panel.midiInputList.comboBox.get());
+    expected.push_back (panel.midiOutputList.comboBox.get());
+    expected.push_back (panel.mainList.comboBox.get());
+
+    // Everything already stands where patch 0 puts it, so nothing further is announced.
+    EXPECT_EQ (listChanges, expected);
+}

@@ -52,9 +52,15 @@ public:
     VelmoraBank mainBank;
     VelmoraBank copyBank;
 
+    // Found by the last listing, in listing order, one for each listed name;
+    // names alone are ambiguous once two folders hold a bank of the same name.
+    juce::Array<juce::File> listedBankFiles;
+
     // The names, without extension, of the bank files under libraryFolder.
     juce::StringArray ReloadBankList();
     juce::File getLibraryBankFile (const juce::String& name) const;
+    // The file of the listed name at this position, or juce::File() when there is none.
+    juce::File getListedBankFile (int index) const;
     void LoadLibraryBank (const juce::File& file, VelmoraBank& bank);
     bool SaveLibraryBank (const juce::File& file);
 

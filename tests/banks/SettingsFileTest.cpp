@@ -1,0 +1,214 @@
+#include "BankTestSupport.h"
+
+#include <string>
+
+namespace
+{
+// Builds settings files field by field.
+struct Fields
+{
+    Bytes bytes;
+
+    Fields& i32 (juce::int64 value)
+    {
+        const auto v = (juce::uint32) value;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back ((juce::uint8) (v >> shift));
+        return *this;
+    }
+
+    Fields& raw (const std::string& data)
+    {
+        bytes.insert (bytes.end(), data.begin(), data.end());
+        return *this;
+    }
+
+    Fields& text (const std::string& data) { return i32 ((juce::int64) data.size()).raw (data); }
+};
+
+SettingsRecord record (const char* input, const char* output, juce::int32 channel, const char* folder)
+{
+    return { juce::String::fromUTF8 (input), juce::String::fromUTF8 (output), channel, juce::String::fromUTF8 (folder) };
+}
+
+void expectEqual (const std::optional<SettingsRecord>& actual, const SettingsRecord& expected)
+{
+    ASSERT_TRUE (actual.has_value());
+    EXPECT_EQ (actual->inputName, expected.inputName);
+    EXPECT_EQ (actual->outputName, expected.outputName);
+    EXPECT_EQ (actual->channelIndex, expected.channelIndex);
+    EXPECT_EQ (actual->libraryFolder, expected.libraryFolder);
+}
+
+class SettingsFile : public testing::Test
+{
+protected:
+    TempFolder temp;
+    BankLibrary library { temp.folder };
+
+    juce::File settingsFile() const { return temp.folder.getChildFile ("VelmoraSettings.tcs"); }
+};
+
+struct ExactBytesCase
+{
+    const char* description;
+    SettingsRecord record;
+    Bytes bytes;
+};
+
+class ExactBytes : public SettingsFile, public testing::WithParamInterface<ExactBytesCase> {};
+
+const ExactBytesCase exactBytesCases[] = {
+    { "PortsAndChannelOne", record ("IN", "OUT", 0, "/L"),
+      { 0x01, 0x00, 0x00, 0x00,  0x02, 0x00, 0x00, 0x00,  0x49, 0x4E,  0x03, 0x00, 0x00, 0x00,  0x4F, 0x55, 0x54,
+        0x00, 0x00, 0x00, 0x00,  0x02, 0x00, 0x00, 0x00,  0x2F, 0x4C } },
+    { "NoPortsNoChannel", record ("", "", -1, "/L"),
+      { 0x01, 0x00, 0x00, 0x00,  0x00, 0x00, 0x00, 0x00,  0x00, 0x00, 0x00, 0x00,
+        0xFF, 0xFF, 0xFF, 0xFF,  0x02, 0x00, 0x00, 0x00,  0x2F, 0x4C } },
+};
+} // namespace
+
+TEST_P (ExactBytes, WriteGivesTheseBytes)
+{
+    library.WriteSettings (GetParam().record);
+
+    EXPECT_EQ (readBytes (settingsFile()), GetParam().bytes);
+}
+
+TEST_P (ExactBytes, ReadGivesThisRecord)
+{
+    writeBytes (settingsFile(), GetParam().bytes);
+
+    expectEqual (library.ReadSettings(), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ExactBytes, testing::ValuesIn (exactBytesCases),
+                          [] (const auto& info) { return std::string (info.param.description); });
+
+TEST_F (SettingsFile, SettingsFileLiesInTheSettingsFolder)
+{
+    library.libraryFolder = temp.folder.getChildFile ("elsewhere");
+
+    EXPECT_EQ (library.getSettingsFile().getFullPathName(), temp.folder.getFullPathName() + "/VelmoraSettings.tcs");
+}
+
+namespace
+{
+class RoundTrips : public SettingsFile, public testing::WithParamInterface<SettingsRecord> {};
+
+const SettingsRecord roundTripCases[] = {
+    record ("Eingang Überall", "Sortie \xc3\xa9t\xc3\xa9 \xe2\x99\xaa", 3, "/home/m\xc3\xbcller/B\xc3\xa4nke"),
+    record ("IN", "OUT", 16, "/L"),
+    record ("IN", "OUT", -1, ""),
+    record ("IN", "OUT", -5, "/L"),
+    record ("", "", 0x7FFFFFFF, "/a folder/with blanks"),
+};
+} // namespace
+
+TEST_P (RoundTrips, ReadsBackWhatWasWrittenWithUtf8ByteCounts)
+{
+    const auto& written = GetParam();
+    library.WriteSettings (written);
+
+    const auto bytes = readBytes (settingsFile());
+    const auto len1 = written.inputName.getNumBytesAsUTF8();
+    const auto len2 = written.outputName.getNumBytesAsUTF8();
+    const auto len3 = written.libraryFolder.getNumBytesAsUTF8();
+    ASSERT_EQ (bytes.size(), 20 + len1 + len2 + len3);
+    EXPECT_EQ (Bytes (bytes.begin() + 4, bytes.begin() + 8), Fields().i32 ((juce::int64) len1).bytes);
+    expectEqual (library.ReadSettings(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, RoundTrips, testing::ValuesIn (roundTripCases));
+
+TEST_F (SettingsFile, NonAsciiNamesAreCountedInBytesNotCharacters)
+{
+    const auto name = juce::String::fromUTF8 ("\xc3\x9c\xe2\x99\xaa"); // two characters, five bytes
+    library.WriteSettings ({ name, {}, -1, {} });
+
+    EXPECT_EQ (readBytes (settingsFile()), Fields().i32 (1).text ("\xc3\x9c\xe2\x99\xaa").i32 (0).i32 (-1).i32 (0).bytes);
+}
+
+TEST_F (SettingsFile, WritingOverALongerFileLeavesOnlyTheNewRecord)
+{
+    writeBytes (settingsFile(), patternBytes (5000));
+
+    library.WriteSettings (record ("IN", "OUT", 0, "/L"));
+
+    EXPECT_EQ (readBytes (settingsFile()), exactBytesCases[0].bytes);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+}
+
+TEST_F (SettingsFile, AFailedWriteKeepsTheOldFile)
+{
+    const auto oldBytes = exactBytesCases[0].bytes;
+    writeBytes (settingsFile(), oldBytes);
+
+    {
+        FileSizeLimit limit (10);
+        library.WriteSettings (record ("A much longer input name", "OUT", 0, "/L"));
+    }
+
+    EXPECT_EQ (readBytes (settingsFile()), oldBytes);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+}
+
+TEST_F (SettingsFile, MissingFileGivesNoRecord)
+{
+    EXPECT_FALSE (library.ReadSettings().has_value());
+}
+
+namespace
+{
+struct ReadCase
+{
+    const char* description;
+    Bytes bytes;
+    std::optional<SettingsRecord> expected;
+};
+
+class ReadCases : public SettingsFile, public testing::WithParamInterface<ReadCase> {};
+
+const Fields wellFormed = Fields().i32 (1).text ("IN").text ("OUT").i32 (0).text ("/L");
+
+const ReadCase readCases[] = {
+    { "EmptyFile", {}, std::nullopt },
+    { "ShorterThanTheVersion", { 0x01, 0x00, 0x00 }, std::nullopt },
+    { "VersionTwo", Fields().i32 (2).text ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "VersionZero", Fields().i32 (0).text ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "TrailingBytesAreNotRead", Fields (wellFormed).raw ("more").bytes, record ("IN", "OUT", 0, "/L") },
+    { "ZeroBytesInsideTexts", Fields().i32 (1).text (std::string ("I\0N", 3)).text (std::string ("\0OUT\0", 5))
+                                  .i32 (2).text (std::string ("/\0L", 3)).bytes, record ("IN", "OUT", 2, "/L") },
+    { "LengthsOfZeroOrLessAreEmptyTexts", Fields().i32 (1).i32 (0).i32 (-1).i32 (7).i32 ((juce::int64) 0x80000000).bytes,
+      record ("", "", 7, "") },
+    { "CutInsideTheFirstLength", Fields().i32 (1).raw ("\x02\x00").bytes, std::nullopt },
+    { "CutInsideAText", Fields().i32 (1).i32 (2).raw ("I").bytes, std::nullopt },
+    { "CutBeforeTheChannel", Fields().i32 (1).text ("IN").text ("OUT").bytes, std::nullopt },
+    { "CutInsideTheChannel", Fields().i32 (1).text ("IN").text ("OUT").raw ("\x00\x00").bytes, std::nullopt },
+    { "CutBeforeTheFolder", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).bytes, std::nullopt },
+    { "CutInsideTheFolder", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (2).raw ("/").bytes, std::nullopt },
+    { "HugeFirstLength", Fields().i32 (1).i32 (0x7FFFFFFF).raw ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "HugeFolderLength", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (0x7FFFFFFF).raw ("/L").bytes, std::nullopt },
+    { "LengthOneBeyondTheEnd", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (3).raw ("/L").bytes, std::nullopt },
+};
+} // namespace
+
+TEST_P (ReadCases, GiveTheExpectedRecordOrNone)
+{
+    writeBytes (settingsFile(), GetParam().bytes);
+
+    std::optional<SettingsRecord> actual;
+    {
+        // A stored length must not make the reader allocate what the file does not hold.
+        AddressSpaceHeadroom headroom (256 << 20);
+        actual = library.ReadSettings();
+    }
+
+    if (GetParam().expected)
+        expectEqual (actual, *GetParam().expected);
+    else
+        EXPECT_FALSE (actual.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ReadCases, testing::ValuesIn (readCases),
+                          [] (const auto& info) { return std::string (info.param.description); });

@@ -17,9 +17,9 @@ VelmoraPatch makeDefaultPatch()
         auto& bytes = patch.slots[k].bytes;
         const auto channel = (juce::uint8) (k + 1);
         bytes[0] = channel; // MIDI in
-        bytes[1] = channel; // out A, port A
-        bytes[3] = channel; // out B, port A
-        bytes[6] = 127;     // key high: the full range
+        bytes[1] = channel; // output A; its port byte stays 0, port A
+        bytes[3] = channel; // output B; likewise on port A
+        bytes[6] = 127;     // key high, so the range is the whole keyboard
     }
 
     return patch;

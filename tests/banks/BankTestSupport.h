@@ -85,6 +85,14 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define VELMORA_SANITIZED 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
+  #define VELMORA_SANITIZED 1
+ #endif
+#endif
+
 // Allocations of more than this many bytes beyond what the process holds fail
 // while it lives. Sanitizers reserve address space of their own, so under them
 // it limits nothing.
@@ -93,7 +101,7 @@ class AddressSpaceHeadroom
 public:
     explicit AddressSpaceHeadroom (rlim_t extraBytes)
     {
-       #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+       #if ! defined (VELMORA_SANITIZED)
         getrlimit (RLIMIT_AS, &saved);
         const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
         const auto pageSize = (rlim_t) sysconf (_SC_PAGESIZE);

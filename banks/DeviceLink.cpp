@@ -74,7 +74,7 @@ namespace
         {
             juce::MemoryBlock contents ((size_t) length);
 
-            if (stream->read (contents.getData(), (int) length) != (int) length)
+            if (length > 0 && stream->read (contents.getData(), (int) length) != (int) length)
                 return std::nullopt;
 
             return contents;

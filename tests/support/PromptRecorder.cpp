@@ -1,0 +1,52 @@
+#include "PromptRecorder.h"
+
+PromptRecorder::PromptRecorder()
+{
+    Prompts::setHandler (this);
+}
+
+PromptRecorder::~PromptRecorder()
+{
+    Prompts::setHandler (nullptr);
+}
+
+void PromptRecorder::queueFileToOpen (const juce::File& file)
+{
+    filesToOpen.push_back (file);
+}
+
+void PromptRecorder::queueFileToSave (const juce::File& file)
+{
+    filesToSave.push_back (file);
+}
+
+void PromptRecorder::showMessage (const juce::String& title, const juce::String& text)
+{
+    const Message shown { title, text };
+    messages.push_back (shown);
+
+    if (whileShowing)
+        whileShowing (shown);
+}
+
+juce::File PromptRecorder::chooseFileToOpen (const juce::String& title, const juce::String& pattern)
+{
+    dialogs.push_back ({ title, pattern, false });
+    return takeNext (filesToOpen);
+}
+
+juce::File PromptRecorder::chooseFileToSave (const juce::String& title, const juce::String& pattern)
+{
+    dialogs.push_back ({ title, pattern, true });
+    return takeNext (filesToSave);
+}
+
+juce::File PromptRecorder::takeNext (std::deque<juce::File>& queue)
+{
+    if (queue.empty())
+        return {};
+
+    auto file = queue.front();
+    queue.pop_front();
+    return file;
+}

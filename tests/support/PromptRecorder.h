@@ -1,0 +1,53 @@
+#pragma once
+
+#include "banks/Prompts.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Stands in for the user in front of the program's boxes and dialogs while it
+// lives: it records every message box and dismisses it at once, and answers
+// each file dialog with the next queued file, or cancels it (an empty
+// juce::File) when none is queued. Installs itself on construction and puts
+// JUCE's own boxes back on destruction. Message thread only.
+class PromptRecorder : public Prompts::Handler
+{
+public:
+    struct Message
+    {
+        juce::String title;
+        juce::String text;
+    };
+
+    struct Dialog
+    {
+        juce::String title;
+        juce::String pattern;
+        bool forSaving = false;
+    };
+
+    PromptRecorder();
+    ~PromptRecorder() override;
+
+    // The answers to the next file dialogs, in order; each is used once.
+    void queueFileToOpen (const juce::File& file);
+    void queueFileToSave (const juce::File& file);
+
+    // Runs while a box is "up", before it is dismissed: lets a test do what the
+    // message thread could do during a real modal box.
+    std::function<void (const Message&)> whileShowing;
+
+    std::vector<Message> messages;
+    std::vector<Dialog> dialogs;
+
+    void showMessage (const juce::String& title, const juce::String& message) override;
+    juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern) override;
+    juce::File chooseFileToSave (const juce::String& title, const juce::String& pattern) override;
+
+private:
+    static juce::File takeNext (std::deque<juce::File>& queue);
+
+    std::deque<juce::File> filesToOpen;
+    std::deque<juce::File> filesToSave;
+};

@@ -1,0 +1,141 @@
+#include "PanelFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    juce::MidiMessage hereReply (int channel, int bank)
+    {
+        const juce::uint8 frame[] = { 0xf0, 0x62, 0x02, 0x04, (juce::uint8) channel, (juce::uint8) bank, 0, 1, 0, 1, 0xf7 };
+        return juce::MidiMessage (frame, (int) sizeof (frame));
+    }
+
+    juce::MidiMessage patchDump (int patchNumber, juce::uint8 fill)
+    {
+        std::vector<juce::uint8> frame { 0xf0, 0x62, 0x02, 0x01, 0, 0, (juce::uint8) patchNumber };
+        frame.insert (frame.end(), sizeof (VelmoraPatch), fill);
+        frame.push_back (0xf7);
+        return juce::MidiMessage (frame.data(), (int) frame.size());
+    }
+
+    // The device talking on and on, from a thread of its own, until told to stop;
+    // at about the pace a MIDI cable allows, not faster than the panel can listen.
+    class ChattyDevice
+    {
+    public:
+        ChattyDevice (VirtualMidiPorts& portsToUse, const juce::String& inputName)
+            : ports (portsToUse), input (inputName), thread ([this] { run(); })
+        {
+        }
+
+        ~ChattyDevice()
+        {
+            quit = true;
+            thread.join();
+        }
+
+        std::atomic<int> sent { 0 };
+
+    private:
+        void run()
+        {
+            for (int i = 0; ! quit; ++i)
+            {
+                ports.deliver (input, hereReply (0, i % 14));
+                ports.deliver (input, patchDump (i % 128, (juce::uint8) (i % 100 + 1)));
+                ++sent;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        VirtualMidiPorts& ports;
+        const juce::String input;
+        std::atomic<bool> quit { false };
+        std::thread thread;
+    };
+}
+
+class PanelMidiTest : public PanelFixture
+{
+protected:
+    void startWithRestoredPorts (int channelPosition)
+    {
+        writeSettings ({ deviceInputName, deviceOutputName, channelPosition, folder.getFullPathName() });
+        startPanelAndSettle();
+    }
+};
+
+TEST_F (PanelMidiTest, KeyboardKeyGoesDownAndUpOnTheCommandChannel)
+{
+    startWithRestoredPorts (9);
+
+    panel->keyboardState.noteOn (1, 60, 0.3f);
+    panel->keyboardState.noteOff (1, 60, 0.3f);
+
+    const std::vector<std::vector<juce::uint8>> expected { { 0x99, 0x3c, 0x64 }, { 0x99, 0x3c, 0x00 } };
+    EXPECT_EQ (device->receivedMessages, expected);
+}
+
+TEST_F (PanelMidiTest, OnlySystemExclusiveReachesTheParser)
+{
+    startWithRestoredPorts (0);
+
+    ports->deliver (deviceInputName, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    ports->deliver (deviceInputName, juce::MidiMessage::controllerEvent (1, 0, 5));
+    ports->deliver (deviceInputName, hereReply (0, 7));
+    ports->waitUntilDelivered();
+
+    EXPECT_TRUE (pumpUntil ([&] { return panel->remoteBankList.comboBox->getSelectedItemIndex() == 7; }));
+    EXPECT_TRUE (panel->deviceLink.isDeviceFound());
+}
+
+TEST_F (PanelMidiTest, StopBeforeAnyControlIsReleased)
+{
+    startWithRestoredPorts (0);
+    const auto controls = panel->getNumChildComponents();
+    portEvents.clear();
+
+    destroyPanel();
+
+    ASSERT_FALSE (portEvents.empty());
+    EXPECT_EQ (portEvents.front().what, "remove " + deviceInputName);
+    EXPECT_EQ (portEvents.front().panelChildren, controls);
+}
+
+TEST_F (PanelMidiTest, NothingReportedAfterStopWhileTheDeviceGoesOnSending)
+{
+    startWithRestoredPorts (0);
+    auto& panel = *this->panel;
+    {
+        ChattyDevice chatty (*ports, deviceInputName);
+        ASSERT_TRUE (pumpUntil ([&] { return panel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
+
+        panel.deviceLink.stop();
+        const auto bankShown = panel.remoteBankList.comboBox->getSelectedItemIndex();
+        const auto mainBank = panel.bankLibrary.mainBank;
+        const auto sentAtStop = chatty.sent.load();
+
+        pumpUntil ([&] { return chatty.sent > sentAtStop + 50; });
+        pump (50);
+
+        EXPECT_EQ (panel.remoteBankList.comboBox->getSelectedItemIndex(), bankShown);
+        EXPECT_EQ (std::memcmp (&panel.bankLibrary.mainBank, &mainBank, sizeof (VelmoraBank)), 0);
+    }
+}
+
+TEST_F (PanelMidiTest, PanelComesApartWhileTheDeviceGoesOnSending)
+{
+    startWithRestoredPorts (0);
+    ChattyDevice chatty (*ports, deviceInputName);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
+
+    destroyPanel();
+    const auto sentAtDestruction = chatty.sent.load();
+
+    // Whatever was still on its way must find nothing to report to.
+    pumpUntil ([&] { return chatty.sent > sentAtDestruction + 50; });
+    pump (50);
+    SUCCEED();
+}

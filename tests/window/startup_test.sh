@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The program from a fresh folder in a real window: it opens "Tarnwick Tolvane"
+# at 1800 x 600 with the panel drawn as designed and the slot table of patch 0,
+# and closing it through the window manager's close request writes the settings
+# file next to the program before it quits.
+#
+# Usage: startup_test.sh PATH_TO_VELMORA   (runs itself under Xvfb when no display is set)
+set -euo pipefail
+
+program="$(realpath "$1")"
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+
+work="$(realpath "$(mktemp -d)")"
+started=()
+passed=false
+
+finish() {
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    if $passed; then
+        rm -rf "$work"
+    else
+        echo "screenshot and log kept in $work" >&2
+    fi
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command for up to ten seconds.
+wait_for() {
+    for _ in $(seq 100); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+}
+
+if ! window_manager_runs; then
+    openbox >/dev/null 2>&1 &
+    started+=($!)
+    wait_for window_manager_runs || fail "no window manager came up"
+fi
+
+# The program keeps its settings beside itself: a copy in a fresh folder starts without any.
+cp "$program" "$work/Velmora"
+(cd "$work" && exec ./Velmora >"$work/program.log" 2>&1) &
+program_pid=$!
+started+=("$program_pid")
+
+window="$(timeout 20 xdotool search --sync --onlyvisible --name "^Tarnwick Tolvane$" | head -n 1)" ||
+    fail "the main window did not open"
+
+read -r origin_x origin_y width height < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+         /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+[ "$width" = 1800 ] && [ "$height" = 600 ] || fail "the window's client area is ${width} x ${height}, not 1800 x 600"
+
+# The first run of the event loop writes the settings once; remove them, so that
+# only the close button can bring them back.
+settings="$work/VelmoraSettings.tcs"
+wait_for test -f "$settings" || fail "the start-up wrote no settings file"
+rm "$settings"
+
+sleep 1
+import -window root "$work/screen.png"
+convert "$work/screen.png" -depth 8 "rgb:$work/screen.rgb"
+screen_width="$(identify -format %w "$work/screen.png")"
+
+# The colour of the canvas point (x, y) as six hex digits; the canvas is not scaled at 1800 x 600.
+pixel() {
+    od -An -tx1 -v -j $(( ((origin_y + $2) * screen_width + origin_x + $1) * 3 )) -N3 "$work/screen.rgb" | tr -d ' \n'
+}
+
+expect_pixels() {
+    local colour="$1"; shift
+    while [ $# -gt 0 ]; do
+        local seen
+        seen="$(pixel "$1" "$2")"
+        [ "$seen" = "$colour" ] || fail "canvas point ($1, $2) is #$seen, not #$colour"
+        shift 2
+    done
+}
+
+background=444444
+white=ffffff
+# Background where no control stands; just outside the box and beside each line.
+expect_pixels "$background"  5 5   470 300   470 395   1795 595   1750 300   489 200   1680 200   1000 111   1000 402 \
+                             1600 104   1600 106   470 406   470 408   470 439   470 441   1686 300   741 60
+# The white box from (490, 112) to (1680, 402), corners included.
+expect_pixels "$white"       490 112   1679 112   490 401   1679 401
+# The lines at y = 105, 407 and 440 (x 0 to 1685), y = 53 (x 740 to 1685), x = 1685 and x = 740.
+expect_pixels "$white"       0 105   470 105   1600 105   1684 105   0 407   470 407   1600 407   0 440   470 440   1600 440 \
+                             1000 53   1685 300   1685 599   740 30
+
+# Patch 0's slot table is written on the box in black.
+darkest="$(convert "$work/screen.png" -crop "1190x290+$((origin_x + 490))+$((origin_y + 112))" -colorspace Gray \
+    -format "%[fx:int(255*minima)]" info:)"
+[ "$darkest" -lt 64 ] || fail "the white box holds no text (darkest grey $darkest)"
+
+# The window manager's close request reaches the window's close button.
+wmctrl -i -c "$window" || fail "the window manager found no window to close"
+for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not quit after its close button"
+wait "$program_pid" || fail "the program ended with status $?"
+
+# Version 1, no input and no output port, channel position 0, the program's own folder.
+le32() {
+    printf "%08x" "$1" | sed -E 's/(..)(..)(..)(..)/\\x\4\\x\3\\x\2\\x\1/'
+}
+{
+    printf "$(le32 1)$(le32 0)$(le32 0)$(le32 0)$(le32 "$(printf %s "$work" | wc -c)")"
+    printf %s "$work"
+} >"$work/expected.tcs"
+[ -f "$settings" ] || fail "closing the window wrote no settings file"
+cmp "$work/expected.tcs" "$settings" || fail "the settings file is not the expected one: $(od -An -tx1 "$settings")"
+
+passed=true
+echo "PASS: window, canvas and slot table as designed; settings written at the close button"

@@ -48,7 +48,7 @@ namespace
         return patch >= 0 && patch < patchCount;
     }
 
-    int find (const juce::uint8* data, int size, int from, juce::uint8 byte)
+    int findByte (const juce::uint8* data, int size, int from, juce::uint8 byte)
     {
         for (int i = from; i < size; ++i)
             if (data[i] == byte)
@@ -365,7 +365,7 @@ void DeviceLink::ProcessSysex (const juce::uint8* data, int size)
 
     for (;;)
     {
-        const int start = find (data, size, position, sysexStart);
+        const int start = findByte (data, size, position, sysexStart);
 
         if (start < 0)
             break;
@@ -474,8 +474,8 @@ void DeviceLink::SysexUpdate (const juce::uint8* data, int size)
 
     for (int position = 0;;)
     {
-        const int start = find (data, size, position, sysexStart);
-        const int end = start < 0 ? -1 : find (data, size, start + 1, sysexEnd);
+        const int start = findByte (data, size, position, sysexStart);
+        const int end = start < 0 ? -1 : findByte (data, size, start + 1, sysexEnd);
 
         if (end < 0)
             break;

@@ -124,3 +124,23 @@ TEST_F (PortsTest, DestroyingTheLinkWithEffectsPendingIsSafe)
 
     EXPECT_TRUE (listener.events.empty());
 }
+
+// The program's own ports. These machines have no MIDI service: whatever the
+// system lists, a position past its end opens nothing.
+TEST (SystemPortsTest, APositionPastTheSystemsListOpensNothing)
+{
+    VelmoraBank bank {};
+    RecordingListener listener;
+    ForwardingCallback callback;
+    DeviceLink link (bank, callback, listener);
+    const int inputs = link.getMidiInputNames().size();
+    const int outputs = link.getMidiOutputNames().size();
+
+    link.setMidiInput (inputs);
+    link.setMidiOutput (outputs);
+    link.SendKeyboardNote (60, 100);
+
+    EXPECT_EQ (link.getCurrentMidiInputName(), "");
+    EXPECT_FALSE (link.hasOutput());
+    link.stop();
+}

@@ -257,6 +257,24 @@ INSTANTIATE_TEST_SUITE_P (Cases, SearchReplyTest, ::testing::Values (
     ReplyCase { "BankByte20",        0, 0, 20, "1", "",  1, -2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// The parser and the next command must use the reply's channel before the list's announcement arrives.
+TEST_F (DeviceCommandTest, ReplySetsTheCommandChannelAtOnce)
+{
+    auto& panel = startConnected (0);
+
+    panel.hereReplyReceived (9, 2, 0, 1, 0);
+
+    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 10);
+    EXPECT_EQ (selectedText (list (panel.channelList)), "10");
+    EXPECT_EQ (selectedText (list (panel.remoteBankList)), "2");
+    EXPECT_EQ (selectedText (list (panel.aftertouchList)), "On");
+    EXPECT_FALSE (settingsFile().exists());
+
+    settle();
+    EXPECT_EQ (countChangesOf (list (panel.channelList)), 1);
+    EXPECT_EQ (readSettingsBytes(), expectedSettings (9));
+}
+
 // A search reply can leave "REMOTE BANK" without a bank: no command goes out with one made up.
 TEST_F (DeviceCommandTest, WithoutARemoteBankTheBankCommandsSendNothing)
 {

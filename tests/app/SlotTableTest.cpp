@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P (WindowSizes, CanvasScaleTest, ::testing::Values (
     ParentSize { 1800, 600 }, ParentSize { 900, 1200 }, ParentSize { 600, 200 }, ParentSize { 2000, 1400 },
     ParentSize { 600, 1400 }, ParentSize { 2000, 200 }, ParentSize { 1234, 567 }));
 
-TEST_F (CanvasTest, DesignSizeIsTheIdentityAndHalfWidthDoubleHeightScales)
+TEST_F (CanvasTest, CanvasSizeIsTheIdentityAndHalfWidthDoubleHeightScales)
 {
     startPanel();
     juce::Component parent;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program from a fresh folder in a real window: it opens "Tarnwick Tolvane"
-# at 1800 x 600 with the panel drawn as designed and the slot table of patch 0,
+# at 1800 x 600 with the whole panel drawn and the slot table of patch 0 on it,
 # and closing it through the window manager's close request writes the settings
 # file next to the program before it quits.
 #
@@ -130,4 +130,4 @@ le32() {
 cmp "$work/expected.tcs" "$settings" || fail "the settings file is not the expected one: $(od -An -tx1 "$settings")"
 
 passed=true
-echo "PASS: window, canvas and slot table as designed; settings written at the close button"
+echo "PASS: window, canvas and slot table in place; settings written at the close button"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// What every fuzz target needs around the code it runs.
+namespace FuzzEnvironment
+{
+    // Makes the calling thread JUCE's message thread; once per process.
+    void startMessageThread();
+
+    // Runs everything posted to the message thread so far, and what that posts in turn
+    // before the marker posted here comes up.
+    void dispatchPostedMessages();
+
+    // A folder of this process's own, made on first use and removed at exit, so
+    // that several fuzzers can run side by side.
+    const juce::File& scratchFolder();
+
+    // The file holds exactly these bytes afterwards, none included.
+    void writeFile (const juce::File& file, const std::uint8_t* data, std::size_t size);
+
+    // Ends the run with the broken rule when the condition fails: libFuzzer keeps
+    // the input as a crash, like any other fault.
+    void require (bool condition, const char* rule);
+}

@@ -10,6 +10,11 @@ constexpr int firstListedBankId = 2;
 
 int selectedPosition (const juce::ComboBox& list) { return list.getSelectedItemIndex(); }
 
+// A port list gives port i the id i + 1. The id, not the place in the list, names
+// the port: JUCE leaves out an item whose text is empty, so a port without a
+// name would shift the places of every port after it.
+int selectedPortPosition (const juce::ComboBox& list) { return list.getSelectedId() - 1; }
+
 // A list of numbers: the selected item's text read as a number, 0 when nothing is selected.
 int selectedNumber (const juce::ComboBox& list)
 {
@@ -68,7 +73,7 @@ int MainContentComponent::selectedMainPatch() const
 
 void MainContentComponent::MidiInputChosen()
 {
-    auto position = selectedPosition (*midiInputList.comboBox);
+    auto position = selectedPortPosition (*midiInputList.comboBox);
     deviceLink.setMidiInput (position);
     midiInputList.comboBox->setSelectedId (position + 1, juce::dontSendNotification);
     WriteSettings();
@@ -76,7 +81,7 @@ void MainContentComponent::MidiInputChosen()
 
 void MainContentComponent::MidiOutputChosen()
 {
-    deviceLink.setMidiOutput (selectedPosition (*midiOutputList.comboBox));
+    deviceLink.setMidiOutput (selectedPortPosition (*midiOutputList.comboBox));
     WriteSettings();
 }
 

@@ -197,7 +197,12 @@ void PanelFixture::settle()
         const auto changesBefore = listChanges.size();
         auto reached = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([reached] { *reached = true; });
-        pumpUntil ([reached] { return *reached; });
+
+        if (! pumpUntil ([reached] { return *reached; }))
+        {
+            ADD_FAILURE() << "the message loop never reached a message posted after the test's action";
+            return;
+        }
 
         if (listChanges.size() == changesBefore)
             return;

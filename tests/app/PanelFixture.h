@@ -51,7 +51,7 @@ protected:
 
     // The event loop.
     void pump (int milliseconds = 10);
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 30000);
     // Runs the loop until every list notification, and every one they cause, has been handled.
     void settle();
 

@@ -139,3 +139,24 @@ TEST_F (PanelMidiTest, PanelComesApartWhileTheDeviceGoesOnSending)
     pump (50);
     SUCCEED();
 }
+
+// JUCE shows no item for an empty text; a port without a name must not make
+// choosing one port open the port after it.
+TEST_F (PanelMidiTest, PortWithoutANameDoesNotShiftTheOthers)
+{
+    inputNames = { "", "Lanterra In" };
+    outputNames = { "", "Lanterra Out" };
+    startPanelAndSettle();
+    portEvents.clear();
+
+    choose (*panel->midiInputList.comboBox, 0);
+    choose (*panel->midiOutputList.comboBox, 0);
+
+    std::vector<juce::String> events;
+    for (auto& e : portEvents)
+        events.push_back (e.what);
+
+    EXPECT_NE (std::find (events.begin(), events.end(), "add Lanterra In"), events.end());
+    EXPECT_NE (std::find (events.begin(), events.end(), "open 1"), events.end());
+    EXPECT_EQ (selectedText (*panel->midiInputList.comboBox), "Lanterra In");
+}

@@ -12,58 +12,11 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
 
-work="$(mktemp -d)"
-started=()
-passed=false
+source "$(dirname "$0")/window_session.sh"
 
-finish() {
-    for pid in "${started[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    if $passed; then
-        rm -rf "$work"
-    else
-        echo "screenshots kept in $work" >&2
-    fi
-}
-trap finish EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command for up to ten seconds.
-wait_for() {
-    for _ in $(seq 100); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-window_manager_runs() {
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
-}
-
-if ! window_manager_runs; then
-    openbox >/dev/null 2>&1 &
-    started+=($!)
-    wait_for window_manager_runs || fail "no window manager came up"
-fi
-
-# The program keeps its settings file beside itself: a copy in a fresh folder starts from none.
-cp "$program" "$work/Velmora"
-(cd "$work" && exec ./Velmora >"$work/program.log" 2>&1) &
-started+=($!)
-
-wait_for xdotool search --onlyvisible --name "^Tarnwick Tolvane$" || fail "the main window did not open"
-window="$(xdotool search --onlyvisible --name "^Tarnwick Tolvane$" | head -n 1)"
-
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
+ensure_window_manager
+start_program
+window="$(main_window)" || fail "the main window did not open"
 
 read -r origin_x origin_y width height < <(geometry "$window")
 

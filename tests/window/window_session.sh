@@ -1,0 +1,66 @@
+# Shared by the real-window tests: a scratch folder, a window manager, the
+# program started from a fresh copy, and small helpers. Source it after
+# setting `program`; it runs under the display the test was started on.
+
+work="$(realpath "$(mktemp -d)")"
+started=()
+passed=false
+
+finish() {
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    if $passed; then
+        rm -rf "$work"
+    else
+        echo "screenshots and log kept in $work" >&2
+    fi
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command for up to ten seconds.
+wait_for() {
+    for _ in $(seq 100); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+}
+
+# The close button needs a window manager to deliver the close request.
+ensure_window_manager() {
+    if ! window_manager_runs; then
+        openbox >/dev/null 2>&1 &
+        started+=($!)
+        wait_for window_manager_runs || fail "no window manager came up"
+    fi
+}
+
+# The program keeps its settings file beside itself: a copy in a fresh folder
+# starts from none. Sets program_pid.
+start_program() {
+    cp "$program" "$work/Velmora"
+    (cd "$work" && exec ./Velmora >"$work/program.log" 2>&1) &
+    program_pid=$!
+    started+=("$program_pid")
+}
+
+# Prints the id of the program's main window once it shows.
+main_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "^Tarnwick Tolvane$" | head -n 1
+}
+
+# Prints a window's client origin and size: x y width height.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}

@@ -21,7 +21,10 @@ namespace
     }
 
     // The device talking on and on, from a thread of its own, until told to stop;
-    // at about the pace a MIDI cable allows, not faster than the panel can listen.
+    // Still five times faster than a MIDI cable carries a dump (about 0.1 s), but
+    // not faster than the panel can listen even in a sanitizer build: JUCE's
+    // message loop on Linux keeps handling newly posted messages before it
+    // returns, so a sender that outruns the message thread would keep it busy.
     class ChattyDevice
     {
     public:
@@ -46,7 +49,7 @@ namespace
                 ports.deliver (input, hereReply (0, i % 14));
                 ports.deliver (input, patchDump (i % 128, (juce::uint8) (i % 100 + 1)));
                 ++sent;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
             }
         }
 

@@ -27,9 +27,12 @@ VelmoraPatch makeDefaultPatch()
 
 // The new content goes to a temporary file beside the target, which then takes
 // the target's place in one rename: a failed write never costs the old file.
+// Its name ends in ".saving", so that one left behind by a killed save is never
+// listed as a bank.
 bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
 {
-    juce::TemporaryFile temporary (target);
+    juce::TemporaryFile temporary (target, target.getParentDirectory()
+                                               .getNonexistentChildFile (target.getFileName() + ".saving", {}, false));
     bool written = false;
 
     {

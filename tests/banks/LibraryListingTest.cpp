@@ -55,6 +55,7 @@ const ListingCase listingCases[] = {
     { "SameNameTwice", { "A.tcb", "sub/A.tcb" }, { "A", "A" } },
     { "FolderNamedLikeABank", { "D.tcb/E.tcb" }, { "E" } },
     { "OtherFiles", { "notes.txt", "A.tcb.bak", "tcb", "sub/x.tcs" }, {} },
+    { "SaveLeftByAKilledSave", { "A.tcb.saving" }, {} },
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "app/MainComponent.h"
 #include "banks/Prompts.h"
 
+#include <optional>
+
 namespace
 {
 const juce::String noBankName ("(None)");
@@ -20,6 +22,24 @@ int selectedNumber (const juce::ComboBox& list)
 {
     return list.getItemText (list.getSelectedItemIndex()).getIntValue();
 }
+
+// A bank saved without its extension would never be listed or offered by the
+// open dialog again, so it gets one. The dialog asked about the name as typed,
+// not about the name with the extension, so that one is asked about here.
+// Gives nothing when the user would not replace the file.
+std::optional<juce::File> fileToSaveBankAs (const juce::File& chosen)
+{
+    if (chosen.getFileName().endsWithIgnoreCase (".tcb"))
+        return chosen;
+
+    const auto file = chosen.getSiblingFile (chosen.getFileName() + ".tcb");
+
+    if (file.exists() && ! Prompts::confirmOverwrite (file))
+        return std::nullopt;
+
+    return file;
+}
+
 } // namespace
 
 void MainContentComponent::buttonClicked (juce::Button* button)
@@ -112,10 +132,18 @@ void MainContentComponent::LoadLibraryBankInto (VelmoraBank& bank, TesselComboBo
 
 void MainContentComponent::SaveLibrary()
 {
-    auto file = Prompts::chooseFileToSave ("Select a Lib File To Write", "*.tcb");
+    const auto chosen = Prompts::chooseFileToSave ("Select a Lib File To Write", "*.tcb");
 
-    if (file == juce::File() || ! bankLibrary.SaveLibraryBank (file))
+    if (chosen == juce::File())
         return;
+
+    const auto file = fileToSaveBankAs (chosen);
+
+    if (! file)
+        return;
+
+    if (! bankLibrary.SaveLibraryBank (*file))
+        return Prompts::showMessage ("Error", "Cannot Save Bank File");
 
     FillLibraryList();
     WriteSettings();

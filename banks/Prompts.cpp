@@ -36,4 +36,19 @@ namespace Prompts
         juce::FileChooser chooser (title, juce::File(), pattern, true, false);
         return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
     }
+
+    bool confirmOverwrite (const juce::File& file)
+    {
+        if (currentHandler != nullptr)
+            return currentHandler->confirmOverwrite (file);
+
+        // The very words of JUCE's own file dialog, so the question reads the same.
+        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                                   TRANS ("File already exists"),
+                                                   TRANS ("There's already a file called: FLNM")
+                                                           .replace ("FLNM", file.getFullPathName())
+                                                       + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+                                                   TRANS ("Overwrite"),
+                                                   TRANS ("Cancel"));
+    }
 }

@@ -14,6 +14,7 @@ namespace Prompts
         // An empty juce::File means the dialog was cancelled.
         virtual juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern) = 0;
         virtual juce::File chooseFileToSave (const juce::String& title, const juce::String& pattern) = 0;
+        virtual bool confirmOverwrite (const juce::File& file) = 0;
     };
 
     // Information box with the framework's default button; returns once dismissed.
@@ -21,6 +22,9 @@ namespace Prompts
     juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern);
     // Asks before an existing file is overwritten.
     juce::File chooseFileToSave (const juce::String& title, const juce::String& pattern);
+    // Asks the file dialog's own question for a file that the dialog never saw;
+    // true means "Overwrite".
+    bool confirmOverwrite (const juce::File& file);
 
     // Null puts JUCE's own boxes and dialogs back.
     void setHandler (Handler* handler);

@@ -24,3 +24,8 @@ juce::File RecordingPrompts::chooseFileToSave (const juce::String&, const juce::
 {
     return {};
 }
+
+bool RecordingPrompts::confirmOverwrite (const juce::File&)
+{
+    return false;
+}

@@ -82,11 +82,132 @@ TEST_P (FailedSaveTest, ChangesNothing)
     EXPECT_EQ (itemTexts (list (panel.libraryList)), juce::StringArray ("(None)"));
     EXPECT_EQ (panel.bankLibrary.libraryFolder, folder);
     EXPECT_FALSE (settingsFile().exists());
+
+    // A cancel is the user's own choice; a save that failed must be told.
+    if (GetParam().cancel)
+    {
+        EXPECT_TRUE (prompts.messages.empty());
+    }
+    else
+    {
+        ASSERT_EQ (prompts.messages.size(), 1u);
+        EXPECT_EQ (prompts.messages[0].title, "Error");
+        EXPECT_EQ (prompts.messages[0].text, "Cannot Save Bank File");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FailedSaveTest,
                           ::testing::Values (FailedSaveCase { "Cancelled", true }, FailedSaveCase { "Unwritable", false }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The name as typed in the save dialog, and the file that must hold the bank.
+struct BankFileNameCase
+{
+    const char* typed;
+    const char* saved;
+};
+
+void PrintTo (const BankFileNameCase& c, std::ostream* os) { *os << c.typed; }
+
+class BankFileNameTest : public LibraryDispatchTest,
+                     public ::testing::WithParamInterface<BankFileNameCase> {};
+
+TEST_P (BankFileNameTest, BankFileAlwaysEndsInItsExtension)
+{
+    auto& panel = startConnected (0);
+    panel.bankLibrary.mainBank = makeBank (6);
+    library().createDirectory();
+    prompts.queueFileToSave (library().getChildFile (GetParam().typed));
+
+    press (panel.saveButton);
+
+    const auto saved = library().getChildFile (GetParam().saved);
+    VelmoraBank onDisk {};
+    panel.bankLibrary.LoadLibraryBank (saved, onDisk);
+    EXPECT_EQ (saved.getSize(), (juce::int64) sizeof (VelmoraBank));
+    EXPECT_TRUE (sameBank (onDisk, makeBank (6)));
+    EXPECT_EQ (library().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+    EXPECT_TRUE (prompts.overwriteQuestions.empty());
+    EXPECT_TRUE (prompts.messages.empty());
+    EXPECT_EQ (panel.bankLibrary.libraryFolder, library());
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, BankFileNameTest,
+                          ::testing::Values (BankFileNameCase { "Edited", "Edited.tcb" },
+                                             BankFileNameCase { "Edited.tcb", "Edited.tcb" },
+                                             BankFileNameCase { "Edited.TCB", "Edited.TCB" },
+                                             BankFileNameCase { "live.old", "live.old.tcb" },
+                                             BankFileNameCase { "Edited.tcb.bak", "Edited.tcb.bak.tcb" }),
+                          [] (const auto& info)
+                          {
+                              return juce::String (info.param.typed).replaceCharacter ('.', '_').toStdString();
+                          });
+
+TEST_F (LibraryDispatchTest, BankNamedWithoutExtensionIsListedAfterItsSave)
+{
+    auto& panel = startConnected (0);
+    library().createDirectory();
+    prompts.queueFileToSave (library().getChildFile ("Edited"));
+
+    press (panel.saveButton);
+
+    EXPECT_EQ (itemTexts (list (panel.libraryList)), juce::StringArray ("(None)", "Edited"));
+}
+
+// The dialog asked about "Edited", which did not exist; "Edited.tcb" does, and
+// is replaced only when the user says so.
+struct ExistingBankCase
+{
+    const char* name;
+    bool overwrite;
+};
+
+void PrintTo (const ExistingBankCase& c, std::ostream* os) { *os << c.name; }
+
+class ExistingBankTest : public LibraryDispatchTest,
+                         public ::testing::WithParamInterface<ExistingBankCase> {};
+
+TEST_P (ExistingBankTest, IsReplacedOnlyWhenTheUserAgrees)
+{
+    auto& panel = startConnected (0);
+    const auto existing = library().getChildFile ("Edited.tcb");
+    writeBankFile (existing, makeBank (7));
+    panel.bankLibrary.mainBank = makeBank (8);
+    prompts.queueFileToSave (library().getChildFile ("Edited"));
+    prompts.queueOverwriteAnswer (GetParam().overwrite);
+
+    press (panel.saveButton);
+
+    ASSERT_EQ (prompts.overwriteQuestions.size(), 1u);
+    EXPECT_EQ (prompts.overwriteQuestions[0], existing);
+    VelmoraBank onDisk {};
+    panel.bankLibrary.LoadLibraryBank (existing, onDisk);
+    EXPECT_TRUE (sameBank (onDisk, makeBank (GetParam().overwrite ? 8 : 7)));
+    EXPECT_FALSE (library().getChildFile ("Edited").exists());
+    EXPECT_EQ (settingsFile().exists(), GetParam().overwrite);
+    EXPECT_EQ (panel.bankLibrary.libraryFolder, GetParam().overwrite ? library() : folder);
+    EXPECT_TRUE (prompts.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, ExistingBankTest,
+                          ::testing::Values (ExistingBankCase { "Overwrite", true }, ExistingBankCase { "Cancel", false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The dialog itself asked before it gave a name that exists; asking again would ask twice.
+TEST_F (LibraryDispatchTest, ExistingBankChosenWithItsExtensionIsNotAskedAgain)
+{
+    auto& panel = startConnected (0);
+    writeBankFile (library().getChildFile ("Edited.tcb"), makeBank (7));
+    panel.bankLibrary.mainBank = makeBank (8);
+    prompts.queueFileToSave (library().getChildFile ("Edited.tcb"));
+
+    press (panel.saveButton);
+
+    EXPECT_TRUE (prompts.overwriteQuestions.empty());
+    VelmoraBank onDisk {};
+    panel.bankLibrary.LoadLibraryBank (library().getChildFile ("Edited.tcb"), onDisk);
+    EXPECT_TRUE (sameBank (onDisk, makeBank (8)));
+}
 
 // Each listed item loads the file that the listing found for it, wherever it lies.
 TEST_F (LibraryDispatchTest, ListedNamesLoadTheirOwnFiles)

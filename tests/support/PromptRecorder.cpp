@@ -20,6 +20,11 @@ void PromptRecorder::queueFileToSave (const juce::File& file)
     filesToSave.push_back (file);
 }
 
+void PromptRecorder::queueOverwriteAnswer (bool overwrite)
+{
+    overwriteAnswers.push_back (overwrite);
+}
+
 void PromptRecorder::showMessage (const juce::String& title, const juce::String& text)
 {
     const Message shown { title, text };
@@ -39,6 +44,18 @@ juce::File PromptRecorder::chooseFileToSave (const juce::String& title, const ju
 {
     dialogs.push_back ({ title, pattern, true });
     return takeNext (filesToSave);
+}
+
+bool PromptRecorder::confirmOverwrite (const juce::File& file)
+{
+    overwriteQuestions.push_back (file);
+
+    if (overwriteAnswers.empty())
+        return false;
+
+    const auto answer = overwriteAnswers.front();
+    overwriteAnswers.pop_front();
+    return answer;
 }
 
 juce::File PromptRecorder::takeNext (std::deque<juce::File>& queue)

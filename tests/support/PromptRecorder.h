@@ -9,7 +9,8 @@
 // Stands in for the user in front of the program's boxes and dialogs while it
 // lives: it records every message box and dismisses it at once, and answers
 // each file dialog with the next queued file, or cancels it (an empty
-// juce::File) when none is queued. Installs itself on construction and puts
+// juce::File) when none is queued; a question to overwrite a file is answered
+// with the next queued answer, or "Cancel" when none is queued. Installs itself on construction and puts
 // JUCE's own boxes back on destruction. Message thread only.
 class PromptRecorder : public Prompts::Handler
 {
@@ -33,6 +34,7 @@ public:
     // The answers to the next file dialogs, in order; each is used once.
     void queueFileToOpen (const juce::File& file);
     void queueFileToSave (const juce::File& file);
+    void queueOverwriteAnswer (bool overwrite);
 
     // Runs while a box is "up", before it is dismissed: lets a test do what the
     // message thread could do during a real modal box.
@@ -40,14 +42,18 @@ public:
 
     std::vector<Message> messages;
     std::vector<Dialog> dialogs;
+    // The files that the program asked to overwrite, in order.
+    std::vector<juce::File> overwriteQuestions;
 
     void showMessage (const juce::String& title, const juce::String& message) override;
     juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern) override;
     juce::File chooseFileToSave (const juce::String& title, const juce::String& pattern) override;
+    bool confirmOverwrite (const juce::File& file) override;
 
 private:
     static juce::File takeNext (std::deque<juce::File>& queue);
 
     std::deque<juce::File> filesToOpen;
     std::deque<juce::File> filesToSave;
+    std::deque<bool> overwriteAnswers;
 };

@@ -14,13 +14,6 @@ namespace
         return juce::LookAndFeel::getDefaultLookAndFeel();
     }
 
-    // LookAndFeel_V4 derives from LookAndFeel_V3, so only the exact type tells them apart.
-    template <typename Look>
-    bool isExactly (juce::LookAndFeel& look)
-    {
-        return typeid (look) == typeid (Look);
-    }
-
     // Gives the default look back as the test found it: the test executable's own.
     class DefaultLookRestorer
     {
@@ -90,18 +83,19 @@ namespace
     juce::JUCEApplicationBase* createApplication() { return new VelmoraApplication(); }
 }
 
+// LookAndFeel_V4 derives from LookAndFeel_V3, so only the exact type tells them apart.
 TEST (StandardLookAndFeel, IsExactlyV3WhileItLivesAndTheFrameworksOwnAfterwards)
 {
     DefaultLookRestorer restorer;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    ASSERT_TRUE (isExactly<juce::LookAndFeel_V4> (currentDefault()));
+    ASSERT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V4));
 
     {
         StandardLookAndFeel standard;
-        EXPECT_TRUE (isExactly<juce::LookAndFeel_V3> (currentDefault())) << typeid (currentDefault()).name();
+        EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V3));
     }
 
-    EXPECT_TRUE (isExactly<juce::LookAndFeel_V4> (currentDefault())) << typeid (currentDefault()).name();
+    EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V4));
 }
 
 // The application as the framework runs it, from the framework's own default look:
@@ -118,12 +112,12 @@ TEST (Application, DrawsWithV3FromStartUpAndHandsTheDefaultBackAtShutdown)
         VelmoraApplication application;
         application.initialise ({});
 
-        EXPECT_TRUE (isExactly<juce::LookAndFeel_V3> (currentDefault())) << typeid (currentDefault()).name();
+        EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V3));
 
         auto* window = findMainWindow();
         ASSERT_NE (window, nullptr);
         auto& panel = window->getPanel();
-        EXPECT_TRUE (isExactly<juce::LookAndFeel_V3> (panel.keyHighList.comboBox->getLookAndFeel()));
+        EXPECT_EQ (typeid (panel.keyHighList.comboBox->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
         EXPECT_EQ (panel.keyHighList.comboBox->getText(), "127");
         EXPECT_EQ (panel.modeList.comboBox->getText(), "Dual");
         expectShownWhole (*panel.keyHighList.comboBox, "KEY HIGH");
@@ -131,7 +125,7 @@ TEST (Application, DrawsWithV3FromStartUpAndHandsTheDefaultBackAtShutdown)
 
         application.shutdown();
         EXPECT_EQ (findMainWindow(), nullptr);
-        EXPECT_TRUE (isExactly<juce::LookAndFeel_V4> (currentDefault())) << typeid (currentDefault()).name();
+        EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V4));
     }
 }
 

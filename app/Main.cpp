@@ -9,12 +9,15 @@ bool VelmoraApplication::moreThanOneInstanceAllowed()          { return true; }
 
 void VelmoraApplication::initialise (const juce::String&)
 {
+    // Every control takes its look when it is built, so the look comes first.
+    standardLookAndFeel = std::make_unique<StandardLookAndFeel>();
     mainWindow = std::make_unique<MainWindow> ("Tarnwick Tolvane");
 }
 
 void VelmoraApplication::shutdown()
 {
     mainWindow = nullptr;
+    standardLookAndFeel = nullptr;
 }
 
 // Requests from the desktop to open a file in the running program are ignored.

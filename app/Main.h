@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StandardLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -29,5 +31,7 @@ public:
     };
 
 private:
+    // Declared first, so that it also outlives a window that shutdown never deleted.
+    std::unique_ptr<StandardLookAndFeel> standardLookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
 };

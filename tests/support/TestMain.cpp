@@ -1,3 +1,5 @@
+#include "app/StandardLookAndFeel.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -6,5 +8,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    // Widgets and the panel are drawn with the program's look, so their pixels are the ones users see.
+    StandardLookAndFeel standardLookAndFeel;
     return RUN_ALL_TESTS();
 }

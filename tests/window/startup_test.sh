@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program from a fresh folder in a real window: it opens "Tarnwick Tolvane"
-# at 1800 x 600 with the whole panel drawn and the slot table of patch 0 on it,
-# and closing it through the window manager's close request writes the settings
-# file next to the program before it quits.
+# at 1800 x 600 with the whole panel drawn, its lists in LookAndFeel_V3's white,
+# and the slot table of patch 0 on it, and closing it through the window
+# manager's close request writes the settings file next to the program before
+# it quits.
 #
 # Usage: startup_test.sh PATH_TO_VELMORA   (runs itself under Xvfb when no display is set)
 set -euo pipefail
@@ -59,6 +60,12 @@ expect_pixels "$white"       490 112   1679 112   490 401   1679 401
 expect_pixels "$white"       0 105   470 105   1600 105   1684 105   0 407   470 407   1600 407   0 440   470 440   1600 440 \
                              1000 53   1685 300   1685 599   740 30
 
+# The standard controls are drawn by LookAndFeel_V3: a list's face is white (LookAndFeel_V4's is
+# dark), beside the arrows and clear of any text, in the "KEY HIGH", "MODE" and "CHANNEL" note
+# boxes and the library list; the name field is white too.
+v3_face=ffffff
+expect_pixels "$v3_face"     450 165   90 365   1760 168   672 23   1005 424
+
 # Patch 0's slot table is written on the box in black.
 darkest="$(convert "$work/screen.png" -crop "1190x290+$((origin_x + 490))+$((origin_y + 112))" -colorspace Gray \
     -format "%[fx:int(255*minima)]" info:)"
@@ -85,4 +92,4 @@ le32() {
 cmp "$work/expected.tcs" "$settings" || fail "the settings file is not the expected one: $(od -An -tx1 "$settings")"
 
 passed=true
-echo "PASS: window, canvas and slot table in place; settings written at the close button"
+echo "PASS: window, canvas, list faces and slot table in place; settings written at the close button"

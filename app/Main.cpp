@@ -9,12 +9,14 @@ bool VelmoraApplication::moreThanOneInstanceAllowed()          { return true; }
 
 void VelmoraApplication::initialise (const juce::String&)
 {
+    Prompts::setDefaultHandler (&prompts);
     mainWindow = std::make_unique<MainWindow> ("Tarnwick Tolvane");
 }
 
 void VelmoraApplication::shutdown()
 {
     mainWindow = nullptr;
+    Prompts::setDefaultHandler (nullptr);
 }
 
 // Requests from the desktop to open a file in the running program are ignored.

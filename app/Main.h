@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/JucePrompts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -29,5 +31,6 @@ public:
     };
 
 private:
+    JucePrompts prompts;
     std::unique_ptr<MainWindow> mainWindow;
 };

@@ -59,6 +59,8 @@ void DeviceLink::setCommandChannel (int channel)
     commandChannel.store (channel);
 }
 
+// Not through SendMidiOut: a note goes out at once, without a pause, and on
+// channel 1 when there is no command channel.
 void DeviceLink::SendKeyboardNote (int note, int velocity)
 {
     const int channel = commandChannel.load();

@@ -11,12 +11,14 @@ void VelmoraApplication::initialise (const juce::String&)
 {
     // Every control takes its look when it is built, so the look comes first.
     standardLookAndFeel = std::make_unique<StandardLookAndFeel>();
+    Prompts::setDefaultHandler (&prompts);
     mainWindow = std::make_unique<MainWindow> ("Tarnwick Tolvane");
 }
 
 void VelmoraApplication::shutdown()
 {
     mainWindow = nullptr;
+    Prompts::setDefaultHandler (nullptr);
     standardLookAndFeel = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JucePrompts.h"
 #include "app/StandardLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,5 +34,6 @@ public:
 private:
     // Declared first, so that it also outlives a window that shutdown never deleted.
     std::unique_ptr<StandardLookAndFeel> standardLookAndFeel;
+    JucePrompts prompts;
     std::unique_ptr<MainWindow> mainWindow;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BankLibrary.h"
+#include "DeviceMessages.h"
 #include "EffectHandOver.h"
 #include "MidiPorts.h"
 
@@ -9,7 +10,9 @@
 #include <memory>
 
 // The link to the Lanterra: ports, outgoing commands with their pauses, the
-// parser of the device's replies and the update sender.
+// parser of the device's replies and the update sender. One class, defined in
+// a file for each concern: DeviceLinkPorts, DeviceCommands, DeviceReplyParser,
+// DeviceEffects and UpdateSender.
 class DeviceLink
 {
 public:
@@ -76,8 +79,7 @@ public:
     void setPauseHandlerForTesting (std::function<void (juce::uint64)> handler);
 
 private:
-    void SendCommand (std::initializer_list<juce::uint8> bytes);
-    void SendPatchDump (juce::uint8 channelByte, int bank, int patch, juce::uint64 pauseTicks);
+    void SendAndPause (const DeviceMessages::Message& message, juce::uint64 pauseTicks);
     void ApplyEffect (const EffectHandOver::Effect& effect);
 
     std::unique_ptr<MidiPorts> deviceManager;

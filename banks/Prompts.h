@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// The modal boxes and file dialogs the program shows. The program shows JUCE's
-// own; tests install a Handler that answers them, so that nothing waits for a person.
+// The modal boxes and file dialogs the program shows. The application installs
+// JUCE's own (app/JucePrompts) as the default; tests install a Handler over it
+// that answers them, so that nothing waits for a person.
 namespace Prompts
 {
     class Handler
@@ -26,6 +27,10 @@ namespace Prompts
     // true means "Overwrite".
     bool confirmOverwrite (const juce::File& file);
 
-    // Null puts JUCE's own boxes and dialogs back.
+    // Answers in place of the default; null puts the default back.
     void setHandler (Handler* handler);
+
+    // The application's JUCE boxes and dialogs, used while no other handler is
+    // set. With neither, no box is shown and every dialog counts as cancelled.
+    void setDefaultHandler (Handler* handler);
 }

@@ -28,7 +28,7 @@ std::optional<std::string> linkTarget (const std::string& link)
     char buffer[PATH_MAX];
     const auto length = ::readlink (link.c_str(), buffer, sizeof (buffer));
 
-    if (length < 0 || (size_t) length >= sizeof (buffer))
+    if (length <= 0 || (size_t) length >= sizeof (buffer))
         return std::nullopt;
 
     std::string target (buffer, (size_t) length);
@@ -94,6 +94,13 @@ void closeIfOpen (int& descriptor)
         closeChecked (descriptor);
 }
 
+// The folder forbids the step, not the disk: a folder closed to new files,
+// or one whose sticky bit keeps others' files from being replaced.
+bool isRefusedByPermissions (int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
 // Makes the rename itself durable. A folder that cannot be opened for reading
 // cannot be synced; the rename has still been made.
 bool syncFolder (const std::string& folder)
@@ -126,11 +133,10 @@ bool FileReplacement::replaceContent (const juce::File& target, const void* data
     if (temporaryError == 0)
         return replacement.replaceThroughTemporaryFile (data, numBytes);
 
-    // A folder closed to new files may hold a file open to writing: that file
-    // can still be written, only not in one step. Not so on a full disk,
-    // where emptying the old file first could lose both.
-    const bool folderIsClosed = temporaryError == EACCES || temporaryError == EPERM;
-    return folderIsClosed && replacement.writeInPlace (data, numBytes);
+    // Such a folder may still hold a file open to writing, which can then be
+    // written, only not in one step. Not so on a full disk, where emptying the
+    // old file first could lose both.
+    return isRefusedByPermissions (temporaryError) && replacement.writeInPlace (data, numBytes);
 }
 
 FileReplacement::FileReplacement (std::string finalPathToUse) : finalPath (std::move (finalPathToUse)) {}
@@ -139,9 +145,15 @@ FileReplacement::~FileReplacement()
 {
     closeIfOpen (existingDescriptor);
     closeIfOpen (temporaryDescriptor);
+    removeTemporaryFile();
+}
 
+void FileReplacement::removeTemporaryFile()
+{
     if (! temporaryPath.empty())
         ::unlink (temporaryPath.c_str());
+
+    temporaryPath.clear();
 }
 
 // A file already at the path must be a regular file that this process may
@@ -209,9 +221,15 @@ bool FileReplacement::replaceThroughTemporaryFile (const void* data, size_t numB
 
     if (! (writeAll (temporaryDescriptor, data, numBytes)
            && ::fsync (temporaryDescriptor) == 0
-           && closeChecked (temporaryDescriptor)
-           && ::rename (temporaryPath.c_str(), finalPath.c_str()) == 0))
+           && closeChecked (temporaryDescriptor)))
         return false;
+
+    if (::rename (temporaryPath.c_str(), finalPath.c_str()) != 0)
+    {
+        const auto renameError = errno;
+        removeTemporaryFile();
+        return isRefusedByPermissions (renameError) && writeInPlace (data, numBytes);
+    }
 
     temporaryPath.clear();
     return syncFolder (folderOf (finalPath));

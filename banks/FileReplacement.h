@@ -27,6 +27,7 @@ private:
     bool replaceThroughTemporaryFile (const void* data, size_t numBytes);
     bool writeInPlace (const void* data, size_t numBytes);
     void takeOverModeAndOwner();
+    void removeTemporaryFile();
 
     const std::string finalPath;
     struct stat existingStatus {};

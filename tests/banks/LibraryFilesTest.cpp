@@ -318,19 +318,38 @@ TEST_P (SavedModes, FileHasTheExpectedMode)
 INSTANTIATE_TEST_SUITE_P (Library, SavedModes, testing::ValuesIn (modeCases),
                           [] (const auto& info) { return std::string (info.param.description); });
 
-// No temporary file can be made beside it, but the bank itself can be written.
-TEST_F (LibraryFiles, AWritableBankInAReadOnlyFolderIsSavedInPlace)
+namespace
+{
+struct InPlaceCase
+{
+    const char* description;
+    int folderMode;
+};
+
+// The folder refuses the replacement, but the bank itself can be written.
+class InPlaceSaves : public LibraryFiles, public testing::WithParamInterface<InPlaceCase> {};
+
+const InPlaceCase inPlaceCases[] = {
+    { "ReadOnlyFolder", 0555 },                   // no temporary file can be made beside the bank
+    { "StickyFolderOfAnotherUser", 01777 },       // the bank of another user cannot be replaced there
+};
+} // namespace
+
+TEST_P (InPlaceSaves, AWritableBankIsSavedInPlaceByAnOrdinaryUser)
 {
     OrdinaryUser::SharedFolder shared;
     ASSERT_TRUE (shared.isReady());
-    const auto target = shared.file ("closed/bank.tcb");
+    const auto target = shared.file ("folder/bank.tcb");
     writeBytes (target, patternBytes (40000));
     ASSERT_TRUE (SpecialFiles::setMode (target, 0666));
-    ASSERT_TRUE (SpecialFiles::setMode (target.getParentDirectory(), 0555));
+    ASSERT_TRUE (SpecialFiles::setMode (target.getParentDirectory(), GetParam().folderMode));
 
     EXPECT_EQ (shared.saveBank (target), 0);
 
     EXPECT_EQ (readBytes (target), defaultBank());
     EXPECT_EQ (SpecialFiles::modeOf (target), 0666);
-    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (snapshotOf (target.getParentDirectory()).size(), 1u) << "no temporary file is left";
 }
+
+INSTANTIATE_TEST_SUITE_P (Library, InPlaceSaves, testing::ValuesIn (inPlaceCases),
+                          [] (const auto& info) { return std::string (info.param.description); });

@@ -71,7 +71,8 @@ TEST_F (LibraryFiles, UnreadableSourcesChangeNothing)
 {
     temp.file ("folder.tcb").createDirectory();
     ASSERT_TRUE (SpecialFiles::makeNamedPipe (temp.file ("Pipe.tcb")));
-    ASSERT_TRUE (SpecialFiles::makeSocketFile (temp.file ("socket.tcb")));
+    const SpecialFiles::SocketFile socket (temp.file ("socket.tcb"));
+    ASSERT_TRUE (socket.made);
     ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("zeros.tcb"), "/dev/zero"));
 
     for (const auto& file : { temp.file ("missing.tcb"), temp.file ("folder.tcb"), temp.file ("Pipe.tcb"),

@@ -109,7 +109,8 @@ TEST_F (UpdateTest, AFileThatCannotBeReadSendsNothingAndSaysSo)
 
     // Only a regular file is read: a pipe would hold up the window, a device never end.
     ASSERT_TRUE (SpecialFiles::makeNamedPipe (folder.getChildFile ("pipe.syx")));
-    ASSERT_TRUE (SpecialFiles::makeSocketFile (folder.getChildFile ("socket.syx")));
+    const SpecialFiles::SocketFile socket (folder.getChildFile ("socket.syx"));
+    ASSERT_TRUE (socket.made);
 
     for (const auto& file : { folder.getChildFile ("missing.syx"), folder, folder.getChildFile ("pipe.syx"),
                               folder.getChildFile ("socket.syx"), juce::File ("/dev/zero") })

@@ -38,6 +38,20 @@ namespace SpecialFiles
         return bound;
     }
 
+    // A socket's file for the life of the object. JUCE's deleteRecursively
+    // leaves sockets behind, and with them the folder that holds them.
+    class SocketFile
+    {
+    public:
+        explicit SocketFile (const juce::File& pathToUse) : path (pathToUse), made (makeSocketFile (path)) {}
+        ~SocketFile() { unlink (path.getFullPathName().toRawUTF8()); }
+
+        const juce::File path;
+        const bool made;
+
+        JUCE_DECLARE_NON_COPYABLE (SocketFile)
+    };
+
     inline bool makeLink (const juce::File& link, const juce::String& target)
     {
         return symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;

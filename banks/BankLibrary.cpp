@@ -1,4 +1,6 @@
 #include "BankLibrary.h"
+#include "FileReplacement.h"
+#include "RegularFileInputStream.h"
 
 #include <algorithm>
 
@@ -23,34 +25,6 @@ VelmoraPatch makeDefaultPatch()
     }
 
     return patch;
-}
-
-// The new content goes to a temporary file beside the target, which then takes
-// the target's place in one rename: a failed write never costs the old file.
-// Its name ends in ".saving", so that one left behind by a killed save is never
-// listed as a bank.
-bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
-{
-    juce::TemporaryFile temporary (target, target.getParentDirectory()
-                                               .getNonexistentChildFile (target.getFileName() + ".saving", {}, false));
-    bool written = false;
-
-    {
-        // Unbuffered, so that a short write shows in write()'s result instead of
-        // being lost inside a later flush.
-        auto stream = temporary.getFile().createOutputStream (0);
-
-        if (stream == nullptr)
-            return false;
-
-        written = stream->setPosition (0)
-               && stream->truncate().wasOk()
-               && stream->write (data, numBytes);
-        stream->flush();
-        written = written && stream->getStatus().wasOk();
-    }
-
-    return written && temporary.overwriteTargetFileWithTemporary();
 }
 
 void writeText (juce::MemoryOutputStream& out, const juce::String& text)
@@ -156,13 +130,16 @@ juce::File BankLibrary::getListedBankFile (int index) const
 
 void BankLibrary::LoadLibraryBank (const juce::File& file, VelmoraBank& bank)
 {
-    if (auto stream = file.createInputStream())
+    if (auto stream = RegularFileInputStream::open (file))
         stream->read (&bank, (int) sizeof (bank));
 }
 
+// The library moves to the folder of the name the user gave, also when that
+// name is a link to a bank elsewhere: that is the folder the user chose, and
+// its listing shows the link.
 bool BankLibrary::SaveLibraryBank (const juce::File& file)
 {
-    if (! replaceFileContent (file, &mainBank, sizeof (mainBank)))
+    if (! FileReplacement::replaceContent (file, &mainBank, sizeof (mainBank)))
         return false;
 
     libraryFolder = file.getParentDirectory();
@@ -176,7 +153,7 @@ juce::File BankLibrary::getSettingsFile() const
 
 std::optional<SettingsRecord> BankLibrary::ReadSettings() const
 {
-    auto stream = getSettingsFile().createInputStream();
+    auto stream = RegularFileInputStream::open (getSettingsFile());
 
     if (stream == nullptr)
         return std::nullopt;
@@ -206,5 +183,5 @@ void BankLibrary::WriteSettings (const SettingsRecord& record) const
     out.writeInt (record.channelIndex);
     writeText (out, record.libraryFolder);
 
-    replaceFileContent (getSettingsFile(), out.getData(), out.getDataSize());
+    FileReplacement::replaceContent (getSettingsFile(), out.getData(), out.getDataSize());
 }

@@ -1,5 +1,6 @@
 #include "DeviceLink.h"
 #include "Prompts.h"
+#include "RegularFileInputStream.h"
 
 #include <climits>
 #include <new>
@@ -12,7 +13,7 @@ namespace
     // The whole file, or nothing when it cannot be opened, read or held in memory.
     std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file)
     {
-        auto stream = file.createInputStream();
+        auto stream = RegularFileInputStream::open (file);
 
         if (stream == nullptr)
             return std::nullopt;

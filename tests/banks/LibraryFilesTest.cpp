@@ -1,4 +1,7 @@
 #include "BankTestSupport.h"
+#include "FolderSnapshot.h"
+#include "OrdinaryUser.h"
+#include "support/SpecialFiles.h"
 
 namespace
 {
@@ -62,15 +65,34 @@ TEST_F (LibraryFiles, LoadIntoTheCopyBankLeavesTheMainBank)
     EXPECT_EQ (bankBytes (library.mainBank), defaultBank());
 }
 
+// Only regular files are read, so that a pipe never holds up the window and
+// a device never fills the bank.
 TEST_F (LibraryFiles, UnreadableSourcesChangeNothing)
 {
     temp.file ("folder.tcb").createDirectory();
+    ASSERT_TRUE (SpecialFiles::makeNamedPipe (temp.file ("Pipe.tcb")));
+    const SpecialFiles::SocketFile socket (temp.file ("socket.tcb"));
+    ASSERT_TRUE (socket.made);
+    ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("zeros.tcb"), "/dev/zero"));
 
-    for (const auto& file : { temp.file ("missing.tcb"), temp.file ("folder.tcb") })
+    for (const auto& file : { temp.file ("missing.tcb"), temp.file ("folder.tcb"), temp.file ("Pipe.tcb"),
+                              temp.file ("socket.tcb"), juce::File ("/dev/zero"), temp.file ("zeros.tcb") })
     {
-        library.LoadLibraryBank (file, library.mainBank);
+        EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
+            << file.getFullPathName() << " was waited for";
         EXPECT_EQ (bankBytes (library.mainBank), defaultBank()) << file.getFullPathName();
     }
+}
+
+TEST_F (LibraryFiles, ALinkToABankLoadsTheBank)
+{
+    const auto content = patternBytes (bankSize);
+    writeBytes (temp.file ("banks/real.tcb"), content);
+    ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("link.tcb"), "banks/real.tcb"));
+
+    library.LoadLibraryBank (temp.file ("link.tcb"), library.mainBank);
+
+    EXPECT_EQ (bankBytes (library.mainBank), content);
 }
 
 TEST_F (LibraryFiles, BankFileOfANameLiesInTheLibraryFolderItself)
@@ -133,43 +155,202 @@ struct FailedSaveCase
 {
     const char* description;
     const char* target;
-    size_t fileSizeLimit; // 0: none
+    size_t fileSizeLimit;     // 0: none
+    bool asOrdinaryUser;      // for the checks of permissions, which root ignores
 };
 
-class FailedSaves : public LibraryFiles, public testing::WithParamInterface<FailedSaveCase> {};
-
-// Each one fails for root as well: permission bits alone would not.
-const FailedSaveCase failedSaveCases[] = {
-    { "ParentIsARegularFile", "old.tcb/new.tcb", 0 },
-    { "ParentFolderIsMissing", "missing/new.tcb", 0 },
-    { "TargetIsAFolder", "folder.tcb", 0 },
-    { "DiskFillsUpDuringTheWrite", "old.tcb", 1000 },
-};
-} // namespace
-
-TEST_P (FailedSaves, ReportFailureAndKeepTheOldFileAndFolder)
+// The targets stand ready in a folder that an ordinary user can reach; every
+// one of them but the read-only ones could be written to by anyone.
+class FailedSaves : public LibraryFiles, public testing::WithParamInterface<FailedSaveCase>
 {
-    const auto oldContent = patternBytes (40000);
-    writeBytes (temp.file ("old.tcb"), oldContent);
-    writeBytes (temp.file ("folder.tcb/inside.tcb"), oldContent);
-    const auto folderBefore = library.libraryFolder = temp.folder.getChildFile ("library");
-    const auto entriesBefore = temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true);
-
-    bool saved = true;
+protected:
+    void SetUp() override
     {
+        ASSERT_TRUE (shared.isReady());
+        writeBytes (shared.file ("old.tcb"), oldContent);
+        writeBytes (shared.file ("folder.tcb/inside.tcb"), oldContent);
+        ASSERT_TRUE (shared.file ("empty.tcb").createDirectory());
+        ASSERT_TRUE (SpecialFiles::makeLink (shared.file ("folderLink.tcb"), "folder.tcb"));
+        ASSERT_TRUE (SpecialFiles::makeLink (shared.file ("loop.tcb"), "loop.tcb"));
+        ASSERT_TRUE (SpecialFiles::makeNamedPipe (shared.file ("pipe.tcb")));
+        ASSERT_TRUE (SpecialFiles::makeSocketFile (shared.file ("socket.tcb")));
+        writeBytes (shared.file ("readOnly.tcb"), oldContent);
+        writeBytes (shared.file ("closed/readOnly.tcb"), oldContent);
+
+        for (const auto* name : { "old.tcb", "folder.tcb/inside.tcb" })
+            ASSERT_TRUE (SpecialFiles::setMode (shared.file (name), 0666));
+
+        for (const auto* name : { "readOnly.tcb", "closed/readOnly.tcb" })
+            ASSERT_TRUE (SpecialFiles::setMode (shared.file (name), 0444));
+
+        ASSERT_TRUE (SpecialFiles::setMode (shared.file ("closed"), 0555));
+    }
+
+    bool save (const juce::File& target)
+    {
+        if (GetParam().asOrdinaryUser)
+        {
+            const auto status = shared.saveBank (target);
+            EXPECT_TRUE (status == 0 || status == 1) << "the runner ended with " << status;
+            return status == 0;
+        }
+
         std::unique_ptr<FileSizeLimit> limit;
+
         if (GetParam().fileSizeLimit > 0)
             limit = std::make_unique<FileSizeLimit> (GetParam().fileSizeLimit);
 
-        saved = library.SaveLibraryBank (temp.folder.getChildFile (GetParam().target));
+        return library.SaveLibraryBank (target);
     }
 
-    EXPECT_FALSE (saved);
+    OrdinaryUser::SharedFolder shared;
+    const Bytes oldContent = patternBytes (40000);
+};
+
+const FailedSaveCase failedSaveCases[] = {
+    { "ParentIsARegularFile", "old.tcb/new.tcb", 0, false },
+    { "ParentFolderIsMissing", "missing/new.tcb", 0, false },
+    { "TargetIsAFolder", "folder.tcb", 0, false },
+    { "TargetIsAnEmptyFolder", "empty.tcb", 0, false },
+    { "TargetIsALinkToAFolder", "folderLink.tcb", 0, false },
+    { "TargetIsALinkToItself", "loop.tcb", 0, false },
+    { "TargetIsANamedPipe", "pipe.tcb", 0, false },
+    { "TargetIsASocket", "socket.tcb", 0, false },
+    { "DiskFillsUpDuringTheWrite", "old.tcb", 1000, false },
+    { "ReadOnlyFileInAWritableFolder", "readOnly.tcb", 0, true },
+    { "ReadOnlyFileInAReadOnlyFolder", "closed/readOnly.tcb", 0, true },
+    { "NewFileInAReadOnlyFolder", "closed/new.tcb", 0, true },
+};
+} // namespace
+
+TEST_P (FailedSaves, ReportFailureAndLeaveEverythingAsItWas)
+{
+    const auto folderBefore = library.libraryFolder = temp.folder.getChildFile ("library");
+    const auto before = snapshotOf (shared.work);
+
+    EXPECT_FALSE (save (shared.work.getChildFile (GetParam().target)));
+
     EXPECT_EQ (library.libraryFolder, folderBefore);
-    EXPECT_EQ (readBytes (temp.file ("old.tcb")), oldContent);
-    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), entriesBefore.size())
-        << "nothing is left behind";
+    EXPECT_EQ (snapshotOf (shared.work), before) << "no bytes, modes or entries change, and nothing is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, FailedSaves, testing::ValuesIn (failedSaveCases),
+                          [] (const auto& info) { return std::string (info.param.description); });
+
+namespace
+{
+class SavesThroughLinks : public LibraryFiles
+{
+protected:
+    // link.tcb -> links/hop.tcb -> ../banks/real.tcb, each relative to its own folder.
+    void SetUp() override
+    {
+        ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("link.tcb"), "links/hop.tcb"));
+        ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("links/hop.tcb"), "../banks/real.tcb"));
+        temp.file ("banks/real.tcb").getParentDirectory().createDirectory();
+    }
+
+    void expectWrittenThroughAndLinksKept()
+    {
+        EXPECT_EQ (readBytes (temp.file ("banks/real.tcb")), defaultBank());
+        EXPECT_TRUE (SpecialFiles::isLink (temp.file ("link.tcb")));
+        EXPECT_TRUE (SpecialFiles::isLink (temp.file ("links/hop.tcb")));
+        EXPECT_EQ (snapshotOf (temp.folder).size(), 5u) << "no temporary file is left";
+    }
+};
+} // namespace
+
+TEST_F (SavesThroughLinks, ReplaceTheLinkedBankAndKeepTheLinks)
+{
+    writeBytes (temp.file ("banks/real.tcb"), patternBytes (40000));
+
+    ASSERT_TRUE (library.SaveLibraryBank (temp.file ("link.tcb")));
+
+    expectWrittenThroughAndLinksKept();
+    EXPECT_EQ (library.libraryFolder, temp.folder) << "the folder of the name the user gave";
+}
+
+TEST_F (SavesThroughLinks, CreateTheBankADanglingLinkNames)
+{
+    ASSERT_TRUE (library.SaveLibraryBank (temp.file ("link.tcb")));
+
+    expectWrittenThroughAndLinksKept();
+}
+
+namespace
+{
+struct ModeCase
+{
+    const char* description;
+    int existingMode; // -1: no file yet
+    mode_t umask;
+    int expectedMode;
+};
+
+class SavedModes : public LibraryFiles, public testing::WithParamInterface<ModeCase> {};
+
+const ModeCase modeCases[] = {
+    { "ReplacedFileKeepsItsMode", 0640, 022, 0640 },
+    { "ReplacedFileKeepsAModeTheUmaskWouldNotGive", 0606, 077, 0606 },
+    { "NewFileFollowsTheUmask", -1, 027, 0640 },
+    { "NewFileUnderTheCommonUmask", -1, 022, 0644 },
+};
+} // namespace
+
+TEST_P (SavedModes, FileHasTheExpectedMode)
+{
+    const auto target = temp.file ("bank.tcb");
+
+    if (GetParam().existingMode >= 0)
+    {
+        writeBytes (target, patternBytes (40000));
+        ASSERT_TRUE (SpecialFiles::setMode (target, GetParam().existingMode));
+    }
+
+    const auto savedUmask = umask (GetParam().umask);
+    const bool saved = library.SaveLibraryBank (target);
+    umask (savedUmask);
+
+    ASSERT_TRUE (saved);
+    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (SpecialFiles::modeOf (target), GetParam().expectedMode);
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, SavedModes, testing::ValuesIn (modeCases),
+                          [] (const auto& info) { return std::string (info.param.description); });
+
+namespace
+{
+struct InPlaceCase
+{
+    const char* description;
+    int folderMode;
+};
+
+// The folder refuses the replacement, but the bank itself can be written.
+class InPlaceSaves : public LibraryFiles, public testing::WithParamInterface<InPlaceCase> {};
+
+const InPlaceCase inPlaceCases[] = {
+    { "ReadOnlyFolder", 0555 },                   // no temporary file can be made beside the bank
+    { "StickyFolderOfAnotherUser", 01777 },       // the bank of another user cannot be replaced there
+};
+} // namespace
+
+TEST_P (InPlaceSaves, AWritableBankIsSavedInPlaceByAnOrdinaryUser)
+{
+    OrdinaryUser::SharedFolder shared;
+    ASSERT_TRUE (shared.isReady());
+    const auto target = shared.file ("folder/bank.tcb");
+    writeBytes (target, patternBytes (40000));
+    ASSERT_TRUE (SpecialFiles::setMode (target, 0666));
+    ASSERT_TRUE (SpecialFiles::setMode (target.getParentDirectory(), GetParam().folderMode));
+
+    EXPECT_EQ (shared.saveBank (target), 0);
+
+    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (SpecialFiles::modeOf (target), 0666);
+    EXPECT_EQ (snapshotOf (target.getParentDirectory()).size(), 1u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, InPlaceSaves, testing::ValuesIn (inPlaceCases),
                           [] (const auto& info) { return std::string (info.param.description); });

@@ -1,4 +1,5 @@
 #include "BankTestSupport.h"
+#include "support/SpecialFiles.h"
 
 namespace
 {
@@ -166,4 +167,19 @@ TEST_F (LibraryListing, LinkedFoldersAreNotDescendedButLinkedFilesAreListed)
     ASSERT_TRUE (juce::File::createSymbolicLink (temp.file ("linked.tcb"), elsewhere.file ("C.tcb").getFullPathName(), true));
 
     EXPECT_EQ (sorted (library.ReloadBankList()), juce::StringArray ("A", "linked"));
+}
+
+// A pipe is listed like any file, and loading it by its listed name neither
+// waits for a writer nor changes the bank.
+TEST_F (LibraryListing, APipeIsListedButLoadsNothing)
+{
+    ASSERT_TRUE (SpecialFiles::makeNamedPipe (temp.file ("Pipe.tcb")));
+    const auto bankBefore = bankBytes (library.mainBank);
+
+    ASSERT_EQ (library.ReloadBankList(), juce::StringArray ("Pipe"));
+    const auto file = library.getListedBankFile (0);
+
+    EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
+        << "the load waited for a writer";
+    EXPECT_EQ (bankBytes (library.mainBank), bankBefore);
 }

@@ -1,5 +1,9 @@
 #include "BankTestSupport.h"
+#include "FolderSnapshot.h"
+#include "OrdinaryUser.h"
+#include "support/SpecialFiles.h"
 
+#include <functional>
 #include <string>
 
 namespace
@@ -139,23 +143,156 @@ TEST_F (SettingsFile, WritingOverALongerFileLeavesOnlyTheNewRecord)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 }
 
-TEST_F (SettingsFile, AFailedWriteKeepsTheOldFile)
+namespace
 {
-    const auto oldBytes = exactBytesCases[0].bytes;
-    writeBytes (settingsFile(), oldBytes);
+struct FailedWriteCase
+{
+    const char* description;
+    void (*arrange) (const OrdinaryUser::SharedFolder& shared, const juce::File& settingsFile);
+    size_t fileSizeLimit;     // 0: none
+    bool asOrdinaryUser;      // for the checks of permissions, which root ignores
+};
 
+const Bytes oldSettingsBytes = Fields().i32 (1).text ("OLD IN").text ("OLD OUT").i32 (5).text ("/old").bytes;
+
+void oldFile (const juce::File& settingsFile, int mode)
+{
+    writeBytes (settingsFile, oldSettingsBytes);
+    ASSERT_TRUE (SpecialFiles::setMode (settingsFile, mode));
+}
+
+// The settings folder is shared.work; anyone may write to it unless a case closes it.
+class FailedSettingsWrites : public testing::TestWithParam<FailedWriteCase>
+{
+protected:
+    OrdinaryUser::SharedFolder shared;
+    BankLibrary library { shared.work };
+};
+
+const FailedWriteCase failedWriteCases[] = {
+    { "DiskFillsUpDuringTheWrite", [] (const auto&, const auto& file) { oldFile (file, 0666); }, 10, false },
+    { "SettingsFileIsAnEmptyFolder", [] (const auto&, const auto& file) { ASSERT_TRUE (file.createDirectory()); }, 0, false },
+    { "SettingsFileIsALinkToAFolder", [] (const auto& shared, const auto& file)
+      {
+          shared.folder ("work/folder");
+          ASSERT_TRUE (SpecialFiles::makeLink (file, "folder"));
+      }, 0, false },
+    { "SettingsFileIsALinkToItself", [] (const auto&, const auto& file)
+      { ASSERT_TRUE (SpecialFiles::makeLink (file, file.getFileName())); }, 0, false },
+    { "SettingsFileIsANamedPipe", [] (const auto&, const auto& file) { ASSERT_TRUE (SpecialFiles::makeNamedPipe (file)); }, 0, false },
+    { "ReadOnlyFileInAWritableFolder", [] (const auto&, const auto& file) { oldFile (file, 0444); }, 0, true },
+    { "ReadOnlyFileInAReadOnlyFolder", [] (const auto&, const auto& file)
+      {
+          oldFile (file, 0444);
+          ASSERT_TRUE (SpecialFiles::setMode (file.getParentDirectory(), 0555));
+      }, 0, true },
+    { "NewFileInAReadOnlyFolder", [] (const auto&, const auto& file)
+      { ASSERT_TRUE (SpecialFiles::setMode (file.getParentDirectory(), 0555)); }, 0, true },
+};
+} // namespace
+
+TEST_P (FailedSettingsWrites, LeaveEverythingAsItWas)
+{
+    ASSERT_TRUE (shared.isReady());
+    GetParam().arrange (shared, library.getSettingsFile());
+    const auto before = snapshotOf (shared.work);
+
+    if (GetParam().asOrdinaryUser)
     {
-        FileSizeLimit limit (10);
+        EXPECT_EQ (shared.writeSettings (shared.work), 0);
+    }
+    else
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+
+        if (GetParam().fileSizeLimit > 0)
+            limit = std::make_unique<FileSizeLimit> (GetParam().fileSizeLimit);
+
         library.WriteSettings (record ("A much longer input name", "OUT", 0, "/L"));
     }
 
-    EXPECT_EQ (readBytes (settingsFile()), oldBytes);
-    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+    EXPECT_EQ (snapshotOf (shared.work), before) << "no bytes, modes or entries change, and nothing is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, FailedSettingsWrites, testing::ValuesIn (failedWriteCases),
+                          [] (const auto& info) { return std::string (info.param.description); });
+
+TEST_F (SettingsFile, ALinkIsWrittenThroughAndKept)
+{
+    writeBytes (temp.file ("elsewhere/settings"), oldSettingsBytes);
+    ASSERT_TRUE (SpecialFiles::makeLink (settingsFile(), "elsewhere/settings"));
+
+    library.WriteSettings (record ("IN", "OUT", 0, "/L"));
+
+    EXPECT_EQ (readBytes (temp.file ("elsewhere/settings")), exactBytesCases[0].bytes);
+    EXPECT_TRUE (SpecialFiles::isLink (settingsFile()));
+    EXPECT_EQ (snapshotOf (temp.folder).size(), 3u) << "no temporary file is left";
+}
+
+TEST_F (SettingsFile, AReplacedFileKeepsItsMode)
+{
+    writeBytes (settingsFile(), oldSettingsBytes);
+    ASSERT_TRUE (SpecialFiles::setMode (settingsFile(), 0640));
+
+    library.WriteSettings (record ("IN", "OUT", 0, "/L"));
+
+    EXPECT_EQ (readBytes (settingsFile()), exactBytesCases[0].bytes);
+    EXPECT_EQ (SpecialFiles::modeOf (settingsFile()), 0640);
+}
+
+// No temporary file can be made beside it, but the file itself can be written.
+TEST (SettingsFolder, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    OrdinaryUser::SharedFolder shared;
+    ASSERT_TRUE (shared.isReady());
+    const auto file = BankLibrary (shared.work).getSettingsFile();
+    oldFile (file, 0666);
+    ASSERT_TRUE (SpecialFiles::setMode (shared.work, 0555));
+
+    EXPECT_EQ (shared.writeSettings (shared.work), 0);
+
+    EXPECT_EQ (readBytes (file), exactBytesCases[0].bytes);
+    EXPECT_EQ (SpecialFiles::modeOf (file), 0666);
+    EXPECT_EQ (shared.work.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST_F (SettingsFile, MissingFileGivesNoRecord)
 {
     EXPECT_FALSE (library.ReadSettings().has_value());
+}
+
+// Only a regular file is read: start-up never waits on a pipe.
+TEST_F (SettingsFile, WhatCannotBeOpenedGivesNoRecord)
+{
+    using Arrange = std::function<void (const juce::File&)>;
+    const std::pair<const char*, Arrange> cases[] = {
+        { "folder", [] (const juce::File& file) { ASSERT_TRUE (file.createDirectory()); } },
+        { "named pipe", [] (const juce::File& file) { ASSERT_TRUE (SpecialFiles::makeNamedPipe (file)); } },
+        { "socket", [] (const juce::File& file) { ASSERT_TRUE (SpecialFiles::makeSocketFile (file)); } },
+        { "link to a device", [] (const juce::File& file) { ASSERT_TRUE (SpecialFiles::makeLink (file, "/dev/zero")); } },
+    };
+
+    for (const auto& [description, arrange] : cases)
+    {
+        SCOPED_TRACE (description);
+        const auto file = settingsFile();
+        std::error_code error;
+        std::filesystem::remove (file.getFullPathName().toStdString(), error);
+        arrange (file);
+
+        std::optional<SettingsRecord> actual;
+        EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { actual = library.ReadSettings(); }))
+            << "the read waited for a writer";
+        EXPECT_FALSE (actual.has_value());
+    }
+}
+
+TEST_F (SettingsFile, ALinkToASettingsFileIsRead)
+{
+    writeBytes (temp.file ("elsewhere/settings"), exactBytesCases[0].bytes);
+    ASSERT_TRUE (SpecialFiles::makeLink (settingsFile(), "elsewhere/settings"));
+
+    expectEqual (library.ReadSettings(), exactBytesCases[0].record);
 }
 
 namespace

@@ -1,4 +1,5 @@
 #include "DeviceLinkFixture.h"
+#include "support/SpecialFiles.h"
 
 namespace
 {
@@ -106,12 +107,19 @@ TEST_F (UpdateTest, AFileThatCannotBeReadSendsNothingAndSaysSo)
     link->setMidiOutput (0);
     ASSERT_TRUE (folder.isDirectory());
 
-    for (const auto& file : { folder.getChildFile ("missing.syx"), folder })
+    // Only a regular file is read: a pipe would hold up the window, a device never end.
+    ASSERT_TRUE (SpecialFiles::makeNamedPipe (folder.getChildFile ("pipe.syx")));
+    const SpecialFiles::SocketFile socket (folder.getChildFile ("socket.syx"));
+    ASSERT_TRUE (socket.made);
+
+    for (const auto& file : { folder.getChildFile ("missing.syx"), folder, folder.getChildFile ("pipe.syx"),
+                              folder.getChildFile ("socket.syx"), juce::File ("/dev/zero") })
     {
         SCOPED_TRACE (file.getFullPathName());
         prompts.messages.clear();
 
-        link->SendUpdateFile (file);
+        EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { link->SendUpdateFile (file); }))
+            << "the read waited for a writer";
 
         EXPECT_TRUE (sentToDevice().empty());
         EXPECT_TRUE (pauses.empty());

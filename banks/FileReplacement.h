@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <sys/stat.h>
+
+// Puts new content into a file so that a killed process or a power cut leaves
+// the old content or the new, whole. The new content goes to a temporary file
+// beside the target, which then takes the target's place in one rename.
+// A link is written through, like opening it for writing would: the linked
+// file is replaced and the link stays. A file that cannot be opened for
+// writing, and anything that is not a regular file, is left as it is.
+class FileReplacement
+{
+public:
+    // True only when the whole content has reached the disk.
+    static bool replaceContent (const juce::File& target, const void* data, size_t numBytes);
+
+    ~FileReplacement();
+
+private:
+    explicit FileReplacement (std::string finalPathToUse);
+
+    bool openExistingFile();
+    int createTemporaryFile();
+    bool replaceThroughTemporaryFile (const void* data, size_t numBytes);
+    bool writeInPlace (const void* data, size_t numBytes);
+    void takeOverModeAndOwner();
+    void removeTemporaryFile();
+
+    const std::string finalPath;
+    struct stat existingStatus {};
+    int existingDescriptor = -1;
+    std::string temporaryPath;
+    int temporaryDescriptor = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (FileReplacement)
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "banks/BankLibrary.h"
+
+#include <filesystem>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Checks of permissions run their subject as an ordinary user: root, as which
+// CI runs, ignores file modes. The subject is the file runner (runner/FileRunner.cpp),
+// started as nobody when the tests run as root, and as the tests' own user otherwise.
+namespace OrdinaryUser
+{
+    // What the runner writes as the settings file.
+    inline SettingsRecord settingsRecord() { return { "IN", "OUT", 0, "/L" }; }
+
+    // A folder of its own under /tmp that the ordinary user can reach: the
+    // runner lies in it, and the test's files under work, which anyone may
+    // write to.
+    class SharedFolder
+    {
+    public:
+        SharedFolder()
+        {
+            char name[] = "/tmp/velmora-shared-XXXXXX";
+
+            if (mkdtemp (name) == nullptr)
+                return;
+
+            root = juce::File (name);
+            chmod (name, 0755);
+            work = folder ("work");
+           #ifdef VELMORA_FILE_RUNNER
+            const juce::File builtRunner (VELMORA_FILE_RUNNER);
+            if (builtRunner.copyFileTo (runner()))
+                chmod (runner().getFullPathName().toRawUTF8(), 0755);
+           #endif
+        }
+
+        // Folders made read-only by a test are opened again first, so that
+        // an ordinary user can remove them too.
+        ~SharedFolder()
+        {
+            if (root == juce::File())
+                return;
+
+            std::error_code error;
+
+            for (const auto& entry : std::filesystem::recursive_directory_iterator (root.getFullPathName().toStdString(), error))
+                if (std::filesystem::is_directory (entry.symlink_status (error)))
+                    std::filesystem::permissions (entry.path(), std::filesystem::perms::owner_all,
+                                                  std::filesystem::perm_options::add, error);
+
+            std::filesystem::remove_all (root.getFullPathName().toStdString(), error);
+        }
+
+        bool isReady() const { return work.isDirectory() && runner().existsAsFile(); }
+
+        // A folder under the root, made with its parents, that anyone may write to.
+        juce::File folder (const juce::String& relativePath) const
+        {
+            const auto made = root.getChildFile (relativePath);
+
+            if (made != root && ! made.isDirectory())
+            {
+                folder (made.getParentDirectory().getRelativePathFrom (root));
+                made.createDirectory();
+                chmod (made.getFullPathName().toRawUTF8(), 0777);
+            }
+
+            return made;
+        }
+
+        // A path under work, with its folder made.
+        juce::File file (const juce::String& relativePath) const
+        {
+            const auto f = work.getChildFile (relativePath);
+            folder (f.getParentDirectory().getRelativePathFrom (root));
+            return f;
+        }
+
+        juce::File runner() const { return root.getChildFile ("file_runner"); }
+
+        // The runner's exit status, or -1 when it did not run to its end.
+        int run (const juce::StringArray& arguments) const
+        {
+            juce::StringArray command;
+
+            if (geteuid() == 0)
+                command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" });
+
+            command.add (runner().getFullPathName());
+            command.addArray (arguments);
+
+            juce::ChildProcess child;
+
+            if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+                return -1;
+
+            child.readAllProcessOutput();
+            return child.waitForProcessToFinish (30000) ? (int) child.getExitCode() : -1;
+        }
+
+        int saveBank (const juce::File& target) const { return run ({ "save-bank", target.getFullPathName() }); }
+        int writeSettings (const juce::File& folder) const { return run ({ "write-settings", folder.getFullPathName() }); }
+
+        juce::File root, work;
+    };
+}

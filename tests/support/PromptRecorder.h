@@ -2,6 +2,8 @@
 
 #include "banks/Prompts.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -40,6 +42,9 @@ public:
 
     std::vector<Message> messages;
     std::vector<Dialog> dialogs;
+
+    // Exactly one box was shown, and it had this title and text.
+    testing::AssertionResult showedOnly (const juce::String& title, const juce::String& text) const;
 
     void showMessage (const juce::String& title, const juce::String& message) override;
     juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern) override;

@@ -39,6 +39,7 @@ protected:
     void writeSettings (const SettingsRecord& record) const;
     void writeSettingsBytes (const std::vector<juce::uint8>& bytes) const;
 
+    // A library bank file holding this bank; the folders on its way are made.
     static void writeBankFile (const juce::File& file, const VelmoraBank& bank);
 
     // The settings file as it lies in the folder now; empty when there is none.

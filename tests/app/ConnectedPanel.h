@@ -40,14 +40,14 @@ protected:
     // The settings file as the panel must have written it with the ports open.
     std::vector<juce::uint8> expectedSettings (int channelIndex) const
     {
-        return encodeSettings ({ deviceInputName, deviceOutputName, channelIndex,
-                                 panel->bankLibrary.libraryFolder.getFullPathName() });
+        return SettingsFileBytes::of ({ deviceInputName, deviceOutputName, channelIndex,
+                                        panel->bankLibrary.libraryFolder.getFullPathName() });
     }
 
     // A message from the device, on the panel's input, handled all the way to the screen.
     void deviceSends (const std::vector<juce::uint8>& bytes)
     {
-        ports->deliver (deviceInputName, juce::MidiMessage (bytes.data(), (int) bytes.size()));
+        ports->deliver (deviceInputName, bytes);
         ports->waitUntilDelivered();
         settle();
     }
@@ -74,12 +74,6 @@ protected:
         for (int patch = 0; patch < 128; ++patch)
             bank.patches[(size_t) patch] = SimulatedLanterra::makeFactoryPatch (seed, patch);
         return bank;
-    }
-
-    static void writeBankFile (const juce::File& file, const VelmoraBank& bank)
-    {
-        file.getParentDirectory().createDirectory();
-        file.replaceWithData (&bank, sizeof (bank));
     }
 
     juce::ComboBox& list (QuillNoteBox& box)    { return *box.comboBox; }

@@ -1,15 +1,8 @@
 #include "ConnectedPanel.h"
+#include "support/LanterraFrames.h"
 
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
-Bytes hereReply (int channel, int bank, int sensing, int aftertouch, int clock)
-{
-    return { 0xF0, 0x62, 0x02, 0x04, (juce::uint8) channel, (juce::uint8) bank, 0x00,
-             (juce::uint8) sensing, (juce::uint8) aftertouch, (juce::uint8) clock, 0xF7 };
-}
-
 constexpr juce::uint64 commandPause = 250000;
 constexpr juce::uint64 bankUploadPause = 350000;
 } // namespace
@@ -84,9 +77,7 @@ TEST_F (DeviceCommandTest, LoadBankFillsTheMainListAndSaysSoOnce)
     EXPECT_EQ (panel.nameField.textEditor->getText(), "B03 P000");
     EXPECT_TRUE (sameBank (panel.bankLibrary.mainBank, device->banks[3]));
 
-    ASSERT_EQ (prompts.messages.size(), 1u);
-    EXPECT_EQ (prompts.messages[0].title, "Alert");
-    EXPECT_EQ (prompts.messages[0].text, "Bank Download Complete");
+    EXPECT_TRUE (prompts.showedOnly ("Alert", "Bank Download Complete"));
 }
 
 TEST_F (DeviceCommandTest, LoadPatchFillsTheSelectedPatchOnly)
@@ -118,9 +109,7 @@ TEST_F (DeviceCommandTest, SendBankLeavesTheDevicesBankEqualToTheMainBank)
 
     EXPECT_TRUE (sameBank (device->banks[4], panel.bankLibrary.mainBank));
     EXPECT_EQ (pauses, std::vector<juce::uint64> (128, bankUploadPause));
-    ASSERT_EQ (prompts.messages.size(), 1u);
-    EXPECT_EQ (prompts.messages[0].title, "Alert");
-    EXPECT_EQ (prompts.messages[0].text, "Bank Upload Complete");
+    EXPECT_TRUE (prompts.showedOnly ("Alert", "Bank Upload Complete"));
 }
 
 struct UnsentBankCase
@@ -151,9 +140,7 @@ TEST_P (UnsentBankTest, ShowsOnlyWhatIsTrue)
         return;
     }
 
-    ASSERT_EQ (prompts.messages.size(), 1u);
-    EXPECT_EQ (prompts.messages[0].title, c.expectedTitle);
-    EXPECT_EQ (prompts.messages[0].text, c.expectedText);
+    EXPECT_TRUE (prompts.showedOnly (c.expectedTitle, c.expectedText));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, UnsentBankTest, ::testing::Values (
@@ -190,15 +177,9 @@ TEST_F (DeviceCommandTest, EveryCommandButtonSendsWhatTheListsShow)
     choose (list (panel.clockList), 1);
     forgetStartUp();
 
-    const auto& patch10 = panel.bankLibrary.mainBank.patches[10];
-    Bytes patchDump { 0xF0, 0x62, 0x02, 0x01, 0x02, 0x05, 0x0A };
-    patchDump.insert (patchDump.end(), reinterpret_cast<const juce::uint8*> (&patch10),
-                      reinterpret_cast<const juce::uint8*> (&patch10) + sizeof (VelmoraPatch));
-    patchDump.push_back (0xF7);
-
     const struct { QuillButton& button; Bytes sent; } cases[] = {
         { panel.loadPatchButton,    { 0xF0, 0x62, 0x02, 0x02, 0x02, 0x05, 0x0A, 0xF7 } },
-        { panel.sendPatchButton,    patchDump },
+        { panel.sendPatchButton,    patchDumpFrame (0x02, 0x05, 0x0A, panel.bankLibrary.mainBank.patches[10]) },
         { panel.loadBankButton,     { 0xF0, 0x62, 0x02, 0x00, 0x02, 0x05, 0xF7 } },
         { panel.saveSettingsButton, { 0xF0, 0x62, 0x02, 0x06, 0x02, 0xF7 } },
         { panel.sendSwitchesButton, { 0xF0, 0x62, 0x02, 0x07, 0x02, 0x01, 0x00, 0x01, 0xF7 } },
@@ -235,7 +216,7 @@ TEST_P (SearchReplyTest, SelectsWhatTheReplyCarries)
     const auto& c = GetParam();
     auto& panel = startConnected (c.channelIndexBefore);
 
-    deviceSends (hereReply (c.channelByte, c.bankByte, 1, 0, 1));
+    deviceSends (hereReplyFrame (c.channelByte, c.bankByte, 0, 1, 0, 1));
 
     EXPECT_EQ (selectedText (list (panel.channelList)), c.channelShown);
     EXPECT_EQ (selectedText (list (panel.remoteBankList)), c.bankShown);
@@ -279,7 +260,7 @@ TEST_F (DeviceCommandTest, ReplySetsTheCommandChannelAtOnce)
 TEST_F (DeviceCommandTest, WithoutARemoteBankTheBankCommandsSendNothing)
 {
     auto& panel = startConnected (0);
-    deviceSends (hereReply (0, 20, 0, 0, 0));
+    deviceSends (hereReplyFrame (0, 20, 0, 0, 0, 0));
     forgetStartUp();
 
     for (auto* button : { &panel.loadBankButton, &panel.sendBankButton, &panel.loadPatchButton,
@@ -310,9 +291,7 @@ TEST_F (DeviceCommandTest, UpdateSendsTheChosenFileAndSaysSo)
     EXPECT_EQ (prompts.dialogs[0].pattern, "*.syx");
     EXPECT_FALSE (prompts.dialogs[0].forSaving);
     EXPECT_EQ (device->receivedMessages, (std::vector<Bytes> { { 0xF0, 0x01, 0xF7 }, { 0xF0, 0x02, 0x03, 0xF7 } }));
-    ASSERT_EQ (prompts.messages.size(), 1u);
-    EXPECT_EQ (prompts.messages[0].title, "Info");
-    EXPECT_EQ (prompts.messages[0].text, "Update Complete");
+    EXPECT_TRUE (prompts.showedOnly ("Info", "Update Complete"));
 }
 
 struct UpdateErrorCase
@@ -339,9 +318,7 @@ TEST_P (UpdateErrorTest, ShowsTheErrorAndNoCompletion)
     press (panel->updateButton);
 
     EXPECT_TRUE (device->receivedMessages.empty());
-    ASSERT_EQ (prompts.messages.size(), 1u);
-    EXPECT_EQ (prompts.messages[0].title, "Error");
-    EXPECT_EQ (prompts.messages[0].text, c.expectedText);
+    EXPECT_TRUE (prompts.showedOnly ("Error", c.expectedText));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, UpdateErrorTest, ::testing::Values (
@@ -370,7 +347,7 @@ TEST_F (DeviceCommandTest, PortAndChannelChoicesAreAppliedAndStored)
     forgetStartUp();
 
     choose (list (panel.midiOutputList), 1);
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "Other In", "Lanterra Out", 0, folder.getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "Other In", "Lanterra Out", 0, folder.getFullPathName() }));
 
     choose (list (panel.midiInputList), 1);
     EXPECT_EQ (panel.deviceLink.getCurrentMidiInputName(), "Lanterra In");
@@ -378,7 +355,7 @@ TEST_F (DeviceCommandTest, PortAndChannelChoicesAreAppliedAndStored)
 
     choose (list (panel.channelList), 10);
     EXPECT_EQ (panel.deviceLink.getCommandChannel(), 11);
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "Lanterra In", "Lanterra Out", 10, folder.getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "Lanterra In", "Lanterra Out", 10, folder.getFullPathName() }));
 
     settingsFile().deleteFile();
     choose (list (panel.midiOutputList), 1);   // the port already chosen

@@ -49,7 +49,7 @@ TEST_F (LibraryDispatchTest, SaveIntoAnotherFolderThenLoadMainByName)
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray ("Mine", "Older"));
     EXPECT_EQ (selectedText (list (panel.libraryList)), "(None)");
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ deviceInputName, deviceOutputName, 0, library().getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ deviceInputName, deviceOutputName, 0, library().getFullPathName() }));
 
     FillDefaultBank (panel.bankLibrary.mainBank);
     loadMainFromListPosition (positionsOf ("Mine").at (0));

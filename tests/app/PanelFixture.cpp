@@ -59,41 +59,20 @@ private:
 namespace
 {
     const char* const settingsFileName = "VelmoraSettings.tcs";
-
-    void appendInt32 (std::vector<juce::uint8>& bytes, juce::int32 value)
-    {
-        const auto bits = (juce::uint32) value;
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back ((juce::uint8) (bits >> shift));
-    }
-
-    void appendText (std::vector<juce::uint8>& bytes, const juce::String& text)
-    {
-        const auto utf8 = text.toRawUTF8();
-        const auto length = (juce::int32) text.getNumBytesAsUTF8();
-        appendInt32 (bytes, length);
-        bytes.insert (bytes.end(), utf8, utf8 + length);
-    }
 }
 
-PanelFixture::PanelFixture()
-{
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("velmora-panel", "", false);
-    folder.createDirectory();
-}
+PanelFixture::PanelFixture() = default;
 
 PanelFixture::~PanelFixture()
 {
     destroyPanel();
     device.reset();
     ports.reset();
-    folder.deleteRecursively();
 }
 
 void PanelFixture::writeSettings (const SettingsRecord& record) const
 {
-    writeSettingsBytes (encodeSettings (record));
+    writeSettingsBytes (SettingsFileBytes::of (record));
 }
 
 void PanelFixture::writeSettingsBytes (const std::vector<juce::uint8>& bytes) const
@@ -101,28 +80,20 @@ void PanelFixture::writeSettingsBytes (const std::vector<juce::uint8>& bytes) co
     folder.getChildFile (settingsFileName).replaceWithData (bytes.data(), bytes.size());
 }
 
+void PanelFixture::writeBankFile (const juce::File& file, const VelmoraBank& bank)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (&bank, sizeof (bank));
+}
+
 std::vector<juce::uint8> PanelFixture::readSettingsBytes() const
 {
-    juce::MemoryBlock block;
-    folder.getChildFile (settingsFileName).loadFileAsData (block);
-    const auto* begin = static_cast<const juce::uint8*> (block.getData());
-    return std::vector<juce::uint8> (begin, begin + block.getSize());
+    return readBytes (folder.getChildFile (settingsFileName));
 }
 
 bool PanelFixture::settingsFileExists() const
 {
     return folder.getChildFile (settingsFileName).existsAsFile();
-}
-
-std::vector<juce::uint8> PanelFixture::encodeSettings (const SettingsRecord& record)
-{
-    std::vector<juce::uint8> bytes;
-    appendInt32 (bytes, 1);
-    appendText (bytes, record.inputName);
-    appendText (bytes, record.outputName);
-    appendInt32 (bytes, record.channelIndex);
-    appendText (bytes, record.libraryFolder);
-    return bytes;
 }
 
 MainContentComponent& PanelFixture::startPanel()
@@ -171,40 +142,13 @@ void PanelFixture::recordPortEvent (const juce::String& what)
     portEvents.push_back ({ what, livePanel != nullptr ? livePanel->getNumChildComponents() : -1 });
 }
 
-void PanelFixture::pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-bool PanelFixture::pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        pump (5);
-    }
-    return true;
-}
-
 void PanelFixture::settle()
 {
-    // Messages are handled in the order they were posted: once a marker posted
-    // now has run, so has everything posted before it.
     for (int round = 0; round < 50; ++round)
     {
         const auto changesBefore = listChanges.size();
-        auto reached = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([reached] { *reached = true; });
 
-        if (! pumpUntil ([reached] { return *reached; }))
-        {
-            ADD_FAILURE() << "the message loop never reached a message posted after the test's action";
-            return;
-        }
-
-        if (listChanges.size() == changesBefore)
+        if (! runMessageLoopUntilIdle() || listChanges.size() == changesBefore)
             return;
     }
     ADD_FAILURE() << "the panel's lists keep notifying";

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/MainComponent.h"
+#include "support/MessageLoop.h"
 #include "support/PromptRecorder.h"
+#include "support/SettingsFileBytes.h"
 #include "support/SimulatedLanterra.h"
+#include "support/TempFolder.h"
 #include "support/VirtualMidiPorts.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +17,8 @@
 // A main panel, real in every part, on a fresh folder of its own (the
 // "application folder") and on virtual MIDI ports with a simulated Lanterra
 // behind them. The test thread is the message thread: nothing happens until a
-// test runs the event loop (pump, pumpUntil, settle, choose, click).
+// test runs the event loop (settle, choose, click, or the loop helpers of
+// support/MessageLoop.h).
 //
 // Set the port names, the device's channel and the settings file first, then
 // startPanel(). The fixture owns the ports, so they outlive the panel: a test
@@ -35,12 +39,12 @@ protected:
     void writeSettings (const SettingsRecord& record) const;
     void writeSettingsBytes (const std::vector<juce::uint8>& bytes) const;
 
+    // A library bank file holding this bank; the folders on its way are made.
+    static void writeBankFile (const juce::File& file, const VelmoraBank& bank);
+
     // The settings file as it lies in the folder now; empty when there is none.
     std::vector<juce::uint8> readSettingsBytes() const;
     bool settingsFileExists() const;
-
-    // The file layout built independently of the program: what a record must look like on disk.
-    static std::vector<juce::uint8> encodeSettings (const SettingsRecord& record);
 
     // Constructs the panel; its start-up notifications are left waiting.
     MainContentComponent& startPanel();
@@ -49,9 +53,6 @@ protected:
     // Deletes the panel (the ports and the device stay).
     void destroyPanel();
 
-    // The event loop.
-    void pump (int milliseconds = 10);
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 30000);
     // Runs the loop until every list notification, and every one they cause, has been handled.
     void settle();
 
@@ -84,7 +85,8 @@ protected:
     };
     std::vector<PortEvent> portEvents;
 
-    juce::File folder;
+    const TempFolder applicationFolder;
+    const juce::File folder = applicationFolder.folder;
     PromptRecorder prompts;
     std::unique_ptr<VirtualMidiPorts> ports;
     std::unique_ptr<SimulatedLanterra> device;

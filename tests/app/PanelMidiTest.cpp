@@ -1,23 +1,18 @@
 #include "PanelFixture.h"
+#include "support/LanterraFrames.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace
 {
-    juce::MidiMessage hereReply (int channel, int bank)
+    VelmoraPatch patchFilledWith (juce::uint8 fill)
     {
-        const juce::uint8 frame[] = { 0xf0, 0x62, 0x02, 0x04, (juce::uint8) channel, (juce::uint8) bank, 0, 1, 0, 1, 0xf7 };
-        return juce::MidiMessage (frame, (int) sizeof (frame));
-    }
-
-    juce::MidiMessage patchDump (int patchNumber, juce::uint8 fill)
-    {
-        std::vector<juce::uint8> frame { 0xf0, 0x62, 0x02, 0x01, 0, 0, (juce::uint8) patchNumber };
-        frame.insert (frame.end(), sizeof (VelmoraPatch), fill);
-        frame.push_back (0xf7);
-        return juce::MidiMessage (frame.data(), (int) frame.size());
+        VelmoraPatch patch;
+        std::memset (&patch, fill, sizeof (patch));
+        return patch;
     }
 
     // The device talking on and on, from a thread of its own, until told to stop;
@@ -46,8 +41,8 @@ namespace
         {
             for (int i = 0; ! quit; ++i)
             {
-                ports.deliver (input, hereReply (0, i % 14));
-                ports.deliver (input, patchDump (i % 128, (juce::uint8) (i % 100 + 1)));
+                ports.deliver (input, hereReplyFrame (0, i % 14, 0, 1, 0, 1));
+                ports.deliver (input, patchDumpFrame (0, 0, i % 128, patchFilledWith ((juce::uint8) (i % 100 + 1))));
                 ++sent;
                 std::this_thread::sleep_for (std::chrono::milliseconds (20));
             }
@@ -87,10 +82,10 @@ TEST_F (PanelMidiTest, OnlySystemExclusiveReachesTheParser)
 
     ports->deliver (deviceInputName, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     ports->deliver (deviceInputName, juce::MidiMessage::controllerEvent (1, 0, 5));
-    ports->deliver (deviceInputName, hereReply (0, 7));
+    ports->deliver (deviceInputName, hereReplyFrame (0, 7, 0, 1, 0, 1));
     ports->waitUntilDelivered();
 
-    EXPECT_TRUE (pumpUntil ([&] { return panel->remoteBankList.comboBox->getSelectedItemIndex() == 7; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->remoteBankList.comboBox->getSelectedItemIndex() == 7; }));
     EXPECT_TRUE (panel->deviceLink.isDeviceFound());
 }
 
@@ -113,15 +108,16 @@ TEST_F (PanelMidiTest, NothingReportedAfterStopWhileTheDeviceGoesOnSending)
     auto& panel = *this->panel;
     {
         ChattyDevice chatty (*ports, deviceInputName);
-        ASSERT_TRUE (pumpUntil ([&] { return panel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
 
         panel.deviceLink.stop();
         const auto bankShown = panel.remoteBankList.comboBox->getSelectedItemIndex();
         const auto mainBank = panel.bankLibrary.mainBank;
         const auto sentAtStop = chatty.sent.load();
 
-        pumpUntil ([&] { return chatty.sent > sentAtStop + 50; });
-        pump (50);
+        runMessageLoopUntil ([&] { return chatty.sent > sentAtStop + 50; });
+        ports->waitUntilDelivered();
+        runMessageLoopUntilIdle();
 
         EXPECT_EQ (panel.remoteBankList.comboBox->getSelectedItemIndex(), bankShown);
         EXPECT_EQ (std::memcmp (&panel.bankLibrary.mainBank, &mainBank, sizeof (VelmoraBank)), 0);
@@ -132,14 +128,15 @@ TEST_F (PanelMidiTest, PanelComesApartWhileTheDeviceGoesOnSending)
 {
     startWithRestoredPorts (0);
     ChattyDevice chatty (*ports, deviceInputName);
-    ASSERT_TRUE (pumpUntil ([&] { return panel->remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
 
     destroyPanel();
     const auto sentAtDestruction = chatty.sent.load();
 
     // Whatever was still on its way must find nothing to report to.
-    pumpUntil ([&] { return chatty.sent > sentAtDestruction + 50; });
-    pump (50);
+    runMessageLoopUntil ([&] { return chatty.sent > sentAtDestruction + 50; });
+    ports->waitUntilDelivered();
+    runMessageLoopUntilIdle();
     SUCCEED();
 }
 

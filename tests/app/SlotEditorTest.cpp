@@ -161,33 +161,52 @@ TEST_F (SlotEditorTest, SaveNameWithoutAPatchSaysSoAndChangesNothing)
 
     press (p.saveNameButton);
 
-    ASSERT_EQ (prompts.messages.size(), 1u);
-    EXPECT_EQ (prompts.messages[0].title, "Error");
-    EXPECT_EQ (prompts.messages[0].text, "No Patch Selected");
+    EXPECT_TRUE (prompts.showedOnly ("Error", "No Patch Selected"));
     EXPECT_TRUE (sameBank (p.bankLibrary.mainBank, before));
 }
 
-// The key-low button, then the key-high button, then a key: only "KEY HIGH" takes it.
-TEST_F (SlotEditorTest, KeyCaptureTakesOnlyTheNextKeyForTheLastButtonPressed)
+enum class KeyboardButton { keyLow, keyHigh };
+
+struct KeyCaptureCase
 {
+    const char* name;
+    std::vector<KeyboardButton> pressed;   // the "KEYBOARD" buttons, in order
+    const char* keyLowShown;
+    const char* keyHighShown;
+};
+
+class KeyCaptureTest : public SlotEditorTest,
+                       public ::testing::WithParamInterface<KeyCaptureCase> {};
+
+// The next key goes to the list of the last "KEYBOARD" button pressed, and the key after it to neither.
+TEST_P (KeyCaptureTest, TakesOnlyTheNextKeyForTheLastButtonPressed)
+{
+    const auto& c = GetParam();
     auto& p = startConnected (2);
 
-    press (p.keyLowKeyboardButton);
-    press (p.keyHighKeyboardButton);
+    for (auto button : c.pressed)
+        press (button == KeyboardButton::keyLow ? p.keyLowKeyboardButton : p.keyHighKeyboardButton);
     EXPECT_TRUE (listChanges.empty());
 
     p.keyboardState.noteOn (1, 60, 0.3f);
     settle();
-    EXPECT_EQ (selectedText (list (p.keyLowList)), "0");
-    EXPECT_EQ (selectedText (list (p.keyHighList)), "60");
+    EXPECT_EQ (selectedText (list (p.keyLowList)), c.keyLowShown);
+    EXPECT_EQ (selectedText (list (p.keyHighList)), c.keyHighShown);
 
     p.keyboardState.noteOn (1, 72, 0.3f);
     settle();
-    EXPECT_EQ (selectedText (list (p.keyLowList)), "0");
-    EXPECT_EQ (selectedText (list (p.keyHighList)), "60");
+    EXPECT_EQ (selectedText (list (p.keyLowList)), c.keyLowShown);
+    EXPECT_EQ (selectedText (list (p.keyHighList)), c.keyHighShown);
 
     // Both keys sound on the device, on its command channel, at velocity 100.
-    using Bytes = std::vector<juce::uint8>;
     EXPECT_EQ (device->receivedMessages, (std::vector<Bytes> { { 0x92, 60, 100 }, { 0x92, 72, 100 } }));
+    EXPECT_EQ (slotOf (0, 0).bytes[5], 0);
     EXPECT_EQ (slotOf (0, 0).bytes[6], 127);
 }
+
+INSTANTIATE_TEST_SUITE_P (Cases, KeyCaptureTest, ::testing::Values (
+    KeyCaptureCase { "KeyLow", { KeyboardButton::keyLow }, "60", "127" },
+    KeyCaptureCase { "KeyHigh", { KeyboardButton::keyHigh }, "0", "60" },
+    KeyCaptureCase { "KeyLowThenKeyHigh", { KeyboardButton::keyLow, KeyboardButton::keyHigh }, "0", "60" },
+    KeyCaptureCase { "KeyHighThenKeyLow", { KeyboardButton::keyHigh, KeyboardButton::keyLow }, "60", "127" }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -92,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P (Columns, SlotLineByteTest, ::testing::Values (
     ByteCase { 5, 100, { "100", 8 } }, ByteCase { 5, 27, { "27", 11 } }, ByteCase { 6, 5, { "5", 14 } },
     ByteCase { 7, 100, { "100", 3 } }, ByteCase { 7, 27, { "27", 6 } }, ByteCase { 7, 5, { "5", 9 } },
     ByteCase { 9, 99, { "99", 6 } }, ByteCase { 10, 255, { "255", 3 } }, ByteCase { 12, 128, { "128", 3 } },
+    // The step from one digit to two, in every wide column.
+    ByteCase { 5, 9, { "9", 14 } }, ByteCase { 5, 10, { "10", 11 } }, ByteCase { 6, 9, { "9", 14 } },
+    ByteCase { 6, 10, { "10", 11 } }, ByteCase { 7, 9, { "9", 9 } }, ByteCase { 7, 10, { "10", 6 } },
+    ByteCase { 8, 9, { "9", 7 } }, ByteCase { 8, 10, { "10", 4 } }, ByteCase { 9, 9, { "9", 9 } },
+    ByteCase { 9, 10, { "10", 6 } }, ByteCase { 10, 9, { "9", 9 } }, ByteCase { 10, 10, { "10", 6 } },
+    ByteCase { 11, 9, { "9", 7 } }, ByteCase { 11, 10, { "10", 4 } }, ByteCase { 12, 9, { "9", 9 } },
+    ByteCase { 12, 10, { "10", 6 } },
     // Bank high: the three special banks, and every other byte as a number.
     ByteCase { 8, 131, { "OB1", 1 } }, ByteCase { 8, 130, { "OBM", 1 } }, ByteCase { 8, 129, { "OBS", 1 } },
     ByteCase { 8, 128, { "128", 1 } }, ByteCase { 8, 132, { "132", 1 } }, ByteCase { 11, 131, { "OB1", 1 } },

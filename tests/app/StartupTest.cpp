@@ -1,24 +1,5 @@
 #include "PanelFixture.h"
-
-namespace
-{
-    juce::MidiMessage patchDump (int channelByte, int patchNumber, const VelmoraPatch& patch)
-    {
-        std::vector<juce::uint8> frame { 0xf0, 0x62, 0x02, 0x01, (juce::uint8) channelByte, 0,
-                                         (juce::uint8) patchNumber };
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (&patch);
-        frame.insert (frame.end(), bytes, bytes + sizeof (VelmoraPatch));
-        frame.push_back (0xf7);
-        return juce::MidiMessage (frame.data(), (int) frame.size());
-    }
-
-    void writeBankFile (const juce::File& file)
-    {
-        file.getParentDirectory().createDirectory();
-        VelmoraBank bank {};
-        file.replaceWithData (&bank, sizeof (bank));
-    }
-}
+#include "support/LanterraFrames.h"
 
 class StartupTest : public PanelFixture
 {
@@ -31,7 +12,7 @@ protected:
 
 TEST_F (StartupTest, WithoutSettingsFileShowsPatchZeroAndWritesFreshSettings)
 {
-    writeBankFile (folder.getChildFile ("Lying.tcb"));
+    writeBankFile (folder.getChildFile ("Lying.tcb"), VelmoraBank {});
     auto& panel = startPanelAndSettle();
 
     EXPECT_EQ (panel.mainList.comboBox->getNumItems(), 128);
@@ -49,13 +30,13 @@ TEST_F (StartupTest, WithoutSettingsFileShowsPatchZeroAndWritesFreshSettings)
     EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
     EXPECT_FALSE (panel.deviceLink.hasOutput());
 
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, folder.getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, folder.getFullPathName() }));
     EXPECT_TRUE (device->receivedBytes.empty());
 }
 
 TEST_F (StartupTest, NothingHappensBeforeTheEventLoopRuns)
 {
-    const auto stored = encodeSettings (storedRecord ("Lanterra In", "Lanterra Out", 2));
+    const auto stored = SettingsFileBytes::of (storedRecord ("Lanterra In", "Lanterra Out", 2));
     writeSettingsBytes (stored);
     auto& panel = startPanel();
 
@@ -78,7 +59,7 @@ TEST_F (StartupTest, StoredPortsThatArePresentAreOpenedAndWrittenBack)
     EXPECT_TRUE (panel.deviceLink.hasOutput());
     EXPECT_EQ (ports->getOutputEvents(), juce::StringArray ("open Lanterra Out"));
     EXPECT_TRUE (ports->isInputEnabled ("Lanterra In"));
-    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("Lanterra In", "Lanterra Out", 0)));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("Lanterra In", "Lanterra Out", 0)));
     EXPECT_TRUE (device->receivedBytes.empty());
 }
 
@@ -91,7 +72,7 @@ TEST_F (StartupTest, StoredPortsThatAreGoneAreWrittenBackEmpty)
     EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
     EXPECT_FALSE (panel.deviceLink.hasOutput());
     EXPECT_TRUE (portEvents.empty());
-    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("", "", 0)));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("", "", 0)));
 }
 
 TEST_F (StartupTest, TwoPortsOfTheStoredNameSelectTheFirst)
@@ -112,9 +93,9 @@ TEST_F (StartupTest, RestoredInputHearsTheDeviceWithoutTheUser)
 
     VelmoraPatch received {};
     received.name = { 'F', 'R', 'O', 'M', ' ', 'D', 'E', 'V', 'I', 'C', 'E' };
-    ports->deliver ("Lanterra In", patchDump (0, 9, received));
+    ports->deliver ("Lanterra In", patchDumpFrame (0, 0, 9, received));
 
-    EXPECT_TRUE (pumpUntil ([&] { return panel.bankLibrary.mainBank.patches[9].name == received.name; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.bankLibrary.mainBank.patches[9].name == received.name; }));
 }
 
 struct StoredChannel
@@ -138,7 +119,7 @@ TEST_P (StoredChannelTest, ChannelIsHeldBeforeTheLoopAndWrittenBackAtItsFirstRun
 
     settle();
     EXPECT_EQ (panel.deviceLink.getCommandChannel(), c.commandChannel);
-    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("", "", c.writtenPosition)));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("", "", c.writtenPosition)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, StoredChannelTest, ::testing::Values (
@@ -152,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P (Positions, StoredChannelTest, ::testing::Values (
 TEST_F (StartupTest, StoredLibraryFolderIsListedWithItsSubfolders)
 {
     const auto library = folder.getChildFile ("library");
-    writeBankFile (library.getChildFile ("Strings.tcb"));
-    writeBankFile (library.getChildFile ("Pads.tcb"));
-    writeBankFile (library.getChildFile ("live").getChildFile ("Stage.tcb"));
+    writeBankFile (library.getChildFile ("Strings.tcb"), VelmoraBank {});
+    writeBankFile (library.getChildFile ("Pads.tcb"), VelmoraBank {});
+    writeBankFile (library.getChildFile ("live").getChildFile ("Stage.tcb"), VelmoraBank {});
     library.getChildFile ("notes.txt").replaceWithText ("not a bank");
     writeSettings ({ "", "", 0, library.getFullPathName() });
 
@@ -172,18 +153,18 @@ TEST_F (StartupTest, StoredLibraryFolderIsListedWithItsSubfolders)
         EXPECT_EQ (list.getItemId (i), i + 1);
 
     EXPECT_EQ (panel.bankLibrary.libraryFolder, library);
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, library.getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, library.getFullPathName() }));
 }
 
 TEST_F (StartupTest, EmptyStoredLibraryFolderKeepsTheApplicationFolderUnlisted)
 {
-    writeBankFile (folder.getChildFile ("Lying.tcb"));
+    writeBankFile (folder.getChildFile ("Lying.tcb"), VelmoraBank {});
     writeSettings ({ "", "", 0, "" });
     auto& panel = startPanelAndSettle();
 
     EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
     EXPECT_EQ (panel.bankLibrary.libraryFolder, folder);
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, folder.getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, folder.getFullPathName() }));
 }
 
 // A settings file edited by hand or damaged must not send the library to
@@ -200,31 +181,31 @@ TEST_F (StartupTest, RelativeStoredLibraryFolderIsIgnored)
 TEST_F (StartupTest, SettingsOfAnotherVersionAreNotApplied)
 {
     inputNames = { "Lanterra In" };
-    auto bytes = encodeSettings (storedRecord ("Lanterra In", "Lanterra Out", 4));
+    auto bytes = SettingsFileBytes::of (storedRecord ("Lanterra In", "Lanterra Out", 4));
     bytes[0] = 2;
     writeSettingsBytes (bytes);
     auto& panel = startPanelAndSettle();
 
     EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
     EXPECT_EQ (selectedText (*panel.channelList.comboBox), "1");
-    EXPECT_EQ (readSettingsBytes(), encodeSettings ({ "", "", 0, folder.getFullPathName() }));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, folder.getFullPathName() }));
 }
 
 TEST_F (StartupTest, TheSettingsFileIsRewrittenWholeAtEveryStart)
 {
-    auto stored = encodeSettings (storedRecord ("", "", 0));
+    auto stored = SettingsFileBytes::of (storedRecord ("", "", 0));
     stored.insert (stored.end(), { 0xde, 0xad, 0xbe, 0xef });
     writeSettingsBytes (stored);
 
     startPanelAndSettle();
 
-    EXPECT_EQ (readSettingsBytes(), encodeSettings (storedRecord ("", "", 0)));
+    EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("", "", 0)));
 }
 
 TEST_F (StartupTest, FirstNotificationsAreTheNoteBoxesInLayoutOrder)
 {
     const auto library = folder.getChildFile ("library");
-    writeBankFile (library.getChildFile ("A.tcb"));
+    writeBankFile (library.getChildFile ("A.tcb"), VelmoraBank {});
     writeSettings ({ "Lanterra In", "Lanterra Out", 3, library.getFullPathName() });
     auto& panel = startPanelAndSettle();
 

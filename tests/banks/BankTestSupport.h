@@ -1,6 +1,8 @@
 #pragma once
 
 #include "banks/BankLibrary.h"
+#include "support/TempFolder.h"
+#include "support/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,54 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-using Bytes = std::vector<juce::uint8>;
-
-// A fresh folder of its own for each test, removed with everything in it.
-struct TempFolder
-{
-    TempFolder()  { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& relativePath) const
-    {
-        auto f = folder.getChildFile (relativePath);
-        f.getParentDirectory().createDirectory();
-        return f;
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("velmora-banks-test", "", false);
-};
-
 inline void writeBytes (const juce::File& file, const Bytes& bytes)
 {
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
-
-inline Bytes readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    auto* data = static_cast<const juce::uint8*> (block.getData());
-    return Bytes (data, data + block.getSize());
-}
-
-// Bytes unlike the default bank anywhere, so that every replaced byte shows.
-inline Bytes patternBytes (size_t count)
-{
-    Bytes bytes (count);
-
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = (juce::uint8) (0x80 + (i * 7 + i / 251) % 0x7F);
-
-    return bytes;
-}
-
-inline Bytes bankBytes (const VelmoraBank& bank)
-{
-    auto* data = reinterpret_cast<const juce::uint8*> (&bank);
-    return Bytes (data, data + sizeof (bank));
 }
 
 // Writes beyond this many bytes fail with EFBIG while it lives: a disk that

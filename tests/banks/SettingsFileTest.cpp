@@ -2,34 +2,13 @@
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
 #include "support/SpecialFiles.h"
+#include "support/SettingsFileBytes.h"
 
 #include <functional>
 #include <string>
 
 namespace
 {
-// Builds settings files field by field.
-struct Fields
-{
-    Bytes bytes;
-
-    Fields& i32 (juce::int64 value)
-    {
-        const auto v = (juce::uint32) value;
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back ((juce::uint8) (v >> shift));
-        return *this;
-    }
-
-    Fields& raw (const std::string& data)
-    {
-        bytes.insert (bytes.end(), data.begin(), data.end());
-        return *this;
-    }
-
-    Fields& text (const std::string& data) { return i32 ((juce::int64) data.size()).raw (data); }
-};
-
 SettingsRecord record (const char* input, const char* output, juce::int32 channel, const char* folder)
 {
     return { juce::String::fromUTF8 (input), juce::String::fromUTF8 (output), channel, juce::String::fromUTF8 (folder) };
@@ -119,7 +98,7 @@ TEST_P (RoundTrips, ReadsBackWhatWasWrittenWithUtf8ByteCounts)
     const auto len2 = written.outputName.getNumBytesAsUTF8();
     const auto len3 = written.libraryFolder.getNumBytesAsUTF8();
     ASSERT_EQ (bytes.size(), 20 + len1 + len2 + len3);
-    EXPECT_EQ (Bytes (bytes.begin() + 4, bytes.begin() + 8), Fields().i32 ((juce::int64) len1).bytes);
+    EXPECT_EQ (Bytes (bytes.begin() + 4, bytes.begin() + 8), SettingsFileBytes().i32 ((juce::int64) len1).bytes);
     expectEqual (library.ReadSettings(), written);
 }
 
@@ -130,7 +109,7 @@ TEST_F (SettingsFile, NonAsciiNamesAreCountedInBytesNotCharacters)
     const auto name = juce::String::fromUTF8 ("\xc3\x9c\xe2\x99\xaa"); // two characters, five bytes
     library.WriteSettings ({ name, {}, -1, {} });
 
-    EXPECT_EQ (readBytes (settingsFile()), Fields().i32 (1).text ("\xc3\x9c\xe2\x99\xaa").i32 (0).i32 (-1).i32 (0).bytes);
+    EXPECT_EQ (readBytes (settingsFile()), SettingsFileBytes().i32 (1).text ("\xc3\x9c\xe2\x99\xaa").i32 (0).i32 (-1).i32 (0).bytes);
 }
 
 TEST_F (SettingsFile, WritingOverALongerFileLeavesOnlyTheNewRecord)
@@ -153,7 +132,7 @@ struct FailedWriteCase
     bool asOrdinaryUser;      // for the checks of permissions, which root ignores
 };
 
-const Bytes oldSettingsBytes = Fields().i32 (1).text ("OLD IN").text ("OLD OUT").i32 (5).text ("/old").bytes;
+const Bytes oldSettingsBytes = SettingsFileBytes().i32 (1).text ("OLD IN").text ("OLD OUT").i32 (5).text ("/old").bytes;
 
 void oldFile (const juce::File& settingsFile, int mode)
 {
@@ -306,27 +285,27 @@ struct ReadCase
 
 class ReadCases : public SettingsFile, public testing::WithParamInterface<ReadCase> {};
 
-const Fields wellFormed = Fields().i32 (1).text ("IN").text ("OUT").i32 (0).text ("/L");
+const SettingsFileBytes wellFormed = SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).text ("/L");
 
 const ReadCase readCases[] = {
     { "EmptyFile", {}, std::nullopt },
     { "ShorterThanTheVersion", { 0x01, 0x00, 0x00 }, std::nullopt },
-    { "VersionTwo", Fields().i32 (2).text ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
-    { "VersionZero", Fields().i32 (0).text ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
-    { "TrailingBytesAreNotRead", Fields (wellFormed).raw ("more").bytes, record ("IN", "OUT", 0, "/L") },
-    { "ZeroBytesInsideTexts", Fields().i32 (1).text (std::string ("I\0N", 3)).text (std::string ("\0OUT\0", 5))
-                                  .i32 (2).text (std::string ("/\0L", 3)).bytes, record ("IN", "OUT", 2, "/L") },
-    { "LengthsOfZeroOrLessAreEmptyTexts", Fields().i32 (1).i32 (0).i32 (-1).i32 (7).i32 ((juce::int64) 0x80000000).bytes,
+    { "VersionTwo", SettingsFileBytes().i32 (2).text ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "VersionZero", SettingsFileBytes().i32 (0).text ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "TrailingBytesAreNotRead", SettingsFileBytes (wellFormed).raw ("more").bytes, record ("IN", "OUT", 0, "/L") },
+    { "ZeroBytesInsideTexts", SettingsFileBytes().i32 (1).text (std::string ("I\0N", 3)).text (std::string ("\0OUT\0", 5))
+                                             .i32 (2).text (std::string ("/\0L", 3)).bytes, record ("IN", "OUT", 2, "/L") },
+    { "LengthsOfZeroOrLessAreEmptyTexts", SettingsFileBytes().i32 (1).i32 (0).i32 (-1).i32 (7).i32 ((juce::int64) 0x80000000).bytes,
       record ("", "", 7, "") },
-    { "CutInsideTheFirstLength", Fields().i32 (1).raw ("\x02\x00").bytes, std::nullopt },
-    { "CutInsideAText", Fields().i32 (1).i32 (2).raw ("I").bytes, std::nullopt },
-    { "CutBeforeTheChannel", Fields().i32 (1).text ("IN").text ("OUT").bytes, std::nullopt },
-    { "CutInsideTheChannel", Fields().i32 (1).text ("IN").text ("OUT").raw ("\x00\x00").bytes, std::nullopt },
-    { "CutBeforeTheFolder", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).bytes, std::nullopt },
-    { "CutInsideTheFolder", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (2).raw ("/").bytes, std::nullopt },
-    { "HugeFirstLength", Fields().i32 (1).i32 (0x7FFFFFFF).raw ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
-    { "HugeFolderLength", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (0x7FFFFFFF).raw ("/L").bytes, std::nullopt },
-    { "LengthOneBeyondTheEnd", Fields().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (3).raw ("/L").bytes, std::nullopt },
+    { "CutInsideTheFirstLength", SettingsFileBytes().i32 (1).raw ("\x02\x00").bytes, std::nullopt },
+    { "CutInsideAText", SettingsFileBytes().i32 (1).i32 (2).raw ("I").bytes, std::nullopt },
+    { "CutBeforeTheChannel", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").bytes, std::nullopt },
+    { "CutInsideTheChannel", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").raw ("\x00\x00").bytes, std::nullopt },
+    { "CutBeforeTheFolder", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).bytes, std::nullopt },
+    { "CutInsideTheFolder", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (2).raw ("/").bytes, std::nullopt },
+    { "HugeFirstLength", SettingsFileBytes().i32 (1).i32 (0x7FFFFFFF).raw ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "HugeFolderLength", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (0x7FFFFFFF).raw ("/L").bytes, std::nullopt },
+    { "LengthOneBeyondTheEnd", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (3).raw ("/L").bytes, std::nullopt },
 };
 } // namespace
 

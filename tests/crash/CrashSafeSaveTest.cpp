@@ -1,4 +1,6 @@
 #include "crash/SaveImages.h"
+#include "support/SettingsFileBytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,43 +10,17 @@
 
 namespace
 {
-    using Bytes = std::vector<juce::uint8>;
-
-    Bytes bytesOf (const VelmoraBank& bank)
-    {
-        const auto* raw = reinterpret_cast<const juce::uint8*> (&bank);
-        return Bytes (raw, raw + sizeof (bank));
-    }
-
-    Bytes contentOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        const auto* raw = static_cast<const juce::uint8*> (block.getData());
-        return Bytes (raw, raw + block.getSize());
-    }
-
-    // The settings file of each record, byte by byte.
-    const Bytes settingsFiles[] = {
-        { 0x01, 0, 0, 0,  0x02, 0, 0, 0, 'I', 'N',  0x03, 0, 0, 0, 'O', 'U', 'T',  0x00, 0, 0, 0,
-          0x02, 0, 0, 0, '/', 'L' },
-        { 0x01, 0, 0, 0,  0x07, 0, 0, 0, 'P', 'o', 'r', 't', ' ', 0xC3, 0x9C,  0x00, 0, 0, 0,  0x0F, 0, 0, 0,
-          0x12, 0, 0, 0, '/', 't', 'm', 'p', '/', 'B', 'a', 'n', 'k', 's', ' ', 'L', 'i', 'b', 'r', 'a', 'r', 'y' },
-    };
+    // The settings file of each record.
+    const Bytes settingsFiles[] = { SettingsFileBytes::of (SaveImages::record (0)),
+                                    SettingsFileBytes::of (SaveImages::record (1)) };
 
     class CrashSafeSaveTest : public testing::Test
     {
     protected:
         CrashSafeSaveTest()
         {
-            folder.createDirectory();
             bankFile.replaceWithData (bankImages[0].data(), bankImages[0].size());
             settingsFile.replaceWithData (settingsFiles[0].data(), settingsFiles[0].size());
-        }
-
-        ~CrashSafeSaveTest() override
-        {
-            folder.deleteRecursively();
         }
 
         // Starts the saver and returns once it has finished this many rounds; false if it never gets there.
@@ -67,11 +43,11 @@ namespace
             return true;
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("velmora-crash-test", "", false);
+        const TempFolder temp;
+        const juce::File folder = temp.folder;
         juce::File bankFile = folder.getChildFile (SaveImages::bankFileName);
         juce::File settingsFile = BankLibrary (folder).getSettingsFile();
-        const Bytes bankImages[2] = { bytesOf (SaveImages::bank (0)), bytesOf (SaveImages::bank (1)) };
+        const Bytes bankImages[2] = { bankBytes (SaveImages::bank (0)), bankBytes (SaveImages::bank (1)) };
     };
 }
 
@@ -91,10 +67,10 @@ TEST_F (CrashSafeSaveTest, AKillDuringSavesLeavesTheOldOrTheNewFileWhole)
         ASSERT_TRUE (saver.kill());
         ASSERT_TRUE (saver.waitForProcessToFinish (10000));
 
-        const auto bank = contentOf (bankFile);
+        const auto bank = readBytes (bankFile);
         EXPECT_TRUE (bank == bankImages[0] || bank == bankImages[1]) << bank.size() << " bytes";
 
-        const auto settings = contentOf (settingsFile);
+        const auto settings = readBytes (settingsFile);
         EXPECT_TRUE (settings == settingsFiles[0] || settings == settingsFiles[1]) << settings.size() << " bytes";
     }
 }

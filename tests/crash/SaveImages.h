@@ -1,6 +1,9 @@
 #pragma once
 
 #include "banks/BankLibrary.h"
+#include "support/TestBytes.h"
+
+#include <cstring>
 
 // The two banks and the two settings records that the saver writes in turn
 // and that the crash test expects to find, whole, after killing it.
@@ -16,12 +19,7 @@ namespace SaveImages
         FillDefaultBank (image);
 
         if (which == 1)
-        {
-            auto* bytes = reinterpret_cast<juce::uint8*> (&image);
-
-            for (size_t i = 0; i < sizeof (image); ++i)
-                bytes[i] = (juce::uint8) (0x80 + (i * 7 + i / 251) % 0x7F);
-        }
+            std::memcpy (&image, patternBytes (sizeof (image)).data(), sizeof (image));
 
         return image;
     }

@@ -33,9 +33,11 @@ namespace
         { "Load Patch without channel", 0, [] (DeviceLink& l) { l.RequestPatch (5, 10); }, {} },
         { "Load Patch without bank", 3, [] (DeviceLink& l) { l.RequestPatch (-1, 10); }, {} },
         { "Load Patch without patch", 3, [] (DeviceLink& l) { l.RequestPatch (5, -1); }, {} },
+        { "Load Patch past the last patch", 3, [] (DeviceLink& l) { l.RequestPatch (5, 128); }, {} },
         { "Send Patch without channel", 0, [] (DeviceLink& l) { l.SendPatch (5, 10); }, {} },
         { "Send Patch without bank", 3, [] (DeviceLink& l) { l.SendPatch (-1, 10); }, {} },
         { "Send Patch without patch", 3, [] (DeviceLink& l) { l.SendPatch (5, -1); }, {} },
+        { "Send Patch past the last patch", 3, [] (DeviceLink& l) { l.SendPatch (5, 128); }, {} },
         { "Change Midi Ch without channel", 0, [] (DeviceLink& l) { l.ChangeCommandChannel (9); }, {} },
         { "Change Midi Ch to no channel", 2, [] (DeviceLink& l) { l.ChangeCommandChannel (0); }, {} },
         { "Save Settings without channel", 0, [] (DeviceLink& l) { l.StoreStartupDefaults(); }, {} },
@@ -47,6 +49,7 @@ namespace
         { "Set Bank without bank", 16, [] (DeviceLink& l) { l.SetRemoteBank (-1); }, {} },
         { "Set Patch without channel", 0, [] (DeviceLink& l) { l.SetRemotePatch (127); }, {} },
         { "Set Patch without patch", 1, [] (DeviceLink& l) { l.SetRemotePatch (-1); }, {} },
+        { "Set Patch past the last patch", 1, [] (DeviceLink& l) { l.SetRemotePatch (128); }, {} },
     };
 }
 
@@ -173,10 +176,7 @@ TEST_F (CommandTest, RequestsResetTheReceivedCountEvenWhenNothingIsSent)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        link->setCommandChannel (3);
-        parse (patchDumpFrame (0x02, 0, 1, VelmoraPatch {}));
-        applyDelivered();
-        ASSERT_EQ (link->getPatchesReceived(), 1);
+        receiveOneDump();
 
         link->setCommandChannel (c.channel);
         c.command (*link);
@@ -187,9 +187,7 @@ TEST_F (CommandTest, RequestsResetTheReceivedCountEvenWhenNothingIsSent)
 
 TEST_F (CommandTest, SendPatchAndTheOtherCommandsLeaveTheReceivedCountAlone)
 {
-    link->setCommandChannel (3);
-    parse (patchDumpFrame (0x02, 0, 1, VelmoraPatch {}));
-    applyDelivered();
+    receiveOneDump();
 
     link->SendPatch (0, 1);
     link->SendBank (0);
@@ -203,8 +201,9 @@ TEST_F (CommandTest, SendPatchAndTheOtherCommandsLeaveTheReceivedCountAlone)
 TEST_F (CommandTest, SearchWithoutAnswerPollsAllSixteenPositionsAndReturnsNone)
 {
     link->setMidiOutput (0);
+    receiveOneDump();
     link->setCommandChannel (0);
-    parse ({ 0xF0, 0x62, 0x02, 0x04, 0x02, 0x05, 0x07, 0x01, 0x00, 0x01, 0xF7 }); // a reply left from before
+    parse (hereReplyFrame (0x02, 5, 7, 1, 0, 1)); // a reply left from before
     ASSERT_TRUE (link->isDeviceFound());
 
     EXPECT_EQ (link->FindCommandChannel(), -1);

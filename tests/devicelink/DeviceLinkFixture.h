@@ -1,6 +1,8 @@
 #pragma once
 
 #include "banks/DeviceLink.h"
+#include "support/LanterraFrames.h"
+#include "support/MessageLoop.h"
 #include "support/PromptRecorder.h"
 #include "support/SimulatedLanterra.h"
 #include "support/VirtualMidiPorts.h"
@@ -9,14 +11,11 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
-
-using Bytes = std::vector<juce::uint8>;
 
 // What the panel would be told, as text, in order.
 class RecordingListener : public DeviceLink::Listener
@@ -79,22 +78,6 @@ private:
     std::vector<Bytes> received;
 };
 
-inline Bytes patchBytes (const VelmoraPatch& patch)
-{
-    const auto* raw = reinterpret_cast<const juce::uint8*> (&patch);
-    return Bytes (raw, raw + sizeof (VelmoraPatch));
-}
-
-// F0 62 02 01 cc bb pp, the patch, F7.
-inline Bytes patchDumpFrame (int channelByte, int bank, int patch, const VelmoraPatch& payload)
-{
-    Bytes frame { 0xF0, 0x62, 0x02, 0x01, (juce::uint8) channelByte, (juce::uint8) bank, (juce::uint8) patch };
-    const auto body = patchBytes (payload);
-    frame.insert (frame.end(), body.begin(), body.end());
-    frame.push_back (0xF7);
-    return frame;
-}
-
 inline Bytes joined (std::initializer_list<Bytes> parts)
 {
     Bytes all;
@@ -132,36 +115,22 @@ protected:
         return ports->getSentBytes ("Out A");
     }
 
-    // Runs the message loop until the condition holds; false on a (generous) timeout.
-    static bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs = 30000)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-
-        return true;
-    }
-
     // Lets every message delivered so far reach the message thread and be
-    // applied: the hand-over's own message was posted before this marker.
+    // applied: the hand-over has posted its own message by the time delivery ends.
     void applyDelivered()
     {
         ports->waitUntilDelivered();
-        dispatchPosted();
+        runMessageLoopUntilIdle();
     }
 
-    // Runs every message posted to the message thread so far.
-    static void dispatchPosted()
+    // Puts the command channel on 3 and has one dump on it stored, so that
+    // something stands in the received count.
+    void receiveOneDump()
     {
-        auto reached = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([reached] { reached->store (true); });
-        ASSERT_TRUE (dispatchUntil ([reached] { return reached->load(); }));
+        link->setCommandChannel (3);
+        parse (patchDumpFrame (0x02, 0, 1, VelmoraPatch {}));
+        applyDelivered();
+        EXPECT_EQ (link->getPatchesReceived(), 1);
     }
 
     void parse (const Bytes& message)
@@ -169,7 +138,17 @@ protected:
         link->ProcessSysex (message.data(), (int) message.size());
     }
 
-    VelmoraBank mainBank {};
+    // The Main bank with a patch's room after it: a write past its end lands
+    // there, where a test can see it, and not in the rest of the fixture.
+    struct BankWithRoomAfterIt
+    {
+        VelmoraBank bank {};
+        VelmoraPatch pastTheEnd {};
+    };
+    static_assert (sizeof (BankWithRoomAfterIt) == sizeof (VelmoraBank) + sizeof (VelmoraPatch));
+
+    BankWithRoomAfterIt mainBankWithRoom;
+    VelmoraBank& mainBank = mainBankWithRoom.bank;
     RecordingListener listener;
     ForwardingCallback callback;
     PromptRecorder prompts;

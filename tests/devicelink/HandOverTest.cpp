@@ -6,7 +6,7 @@ namespace
 {
     Bytes replyFromChannel (int channel)
     {
-        return { 0xF0, 0x62, 0x02, 0x04, (juce::uint8) channel, 0x01, 0x00, 0x01, 0x01, 0x00, 0xF7 };
+        return hereReplyFrame (channel, 1, 0, 1, 1, 0);
     }
 
     // A patch that carries a number in its first four name bytes.
@@ -138,7 +138,7 @@ protected:
         {
             for (size_t i = 0; i < messages.size(); ++i)
             {
-                ports->deliver ("In A", juce::MidiMessage (messages[i].data(), (int) messages[i].size()));
+                ports->deliver ("In A", messages[i]);
 
                 if (i % 64 == 0)
                     std::this_thread::yield();
@@ -152,7 +152,7 @@ TEST_F (HandOverTest, TenThousandMessagesAreAppliedOnceEachInArrivalOrder)
     const auto traffic = makeTraffic (10000, 0x02);
     auto producer = deliverFromAnotherThread (traffic.messages);
 
-    dispatchUntil ([&] { return listener.events.size() >= traffic.expectedEvents.size(); });
+    runMessageLoopUntil ([&] { return listener.events.size() >= traffic.expectedEvents.size(); });
     producer.join();
     applyDelivered();
 
@@ -164,7 +164,7 @@ TEST_F (HandOverTest, NothingIsAppliedAfterStop)
     const auto traffic = makeTraffic (10000, 0x02);
     auto producer = deliverFromAnotherThread (traffic.messages);
 
-    dispatchUntil ([&] { return listener.events.size() >= 1000; });
+    runMessageLoopUntil ([&] { return listener.events.size() >= 1000; });
     link->stop();
     const auto eventsAtStop = listener.events;
 
@@ -176,10 +176,29 @@ TEST_F (HandOverTest, NothingIsAppliedAfterStop)
     EXPECT_TRUE (std::equal (eventsAtStop.begin(), eventsAtStop.end(), traffic.expectedEvents.begin()));
 }
 
+namespace
+{
+    struct ModalBoxCase
+    {
+        const char* name;
+        std::vector<int> repliesArrivingWhileUp;   // the channels of replies that come while the box is up
+    };
+
+    const ModalBoxCase modalBoxCases[] = {
+        { "NewRepliesArriveWhileTheBoxIsUp", { 4, 5 } },
+        // Nothing new posts an update then: the effects already queued must go on by themselves.
+        { "NothingArrivesWhileTheBoxIsUp", {} },
+    };
+}
+
+class ModalBoxTest : public HandOverTest, public testing::WithParamInterface<ModalBoxCase> {};
+
 // The panel answers a completed download with a modal box, whose loop runs the
 // message thread meanwhile; what is applied then must still come after it.
-TEST_F (HandOverTest, AListenerRunningAModalLoopCannotReorderTheEffects)
+TEST_P (ModalBoxTest, AListenerRunningAModalLoopCannotReorderOrHoldUpTheEffects)
 {
+    const auto& arriving = GetParam().repliesArrivingWhileUp;
+
     for (int p = 0; p < 128; ++p)
         parse (patchDumpFrame (0x02, 0, p, markedPatch ((juce::uint32) p + 1)));
 
@@ -193,21 +212,31 @@ TEST_F (HandOverTest, AListenerRunningAModalLoopCannotReorderTheEffects)
 
     expected.push_back ("complete");
 
-    for (int channel : { 1, 2, 3, 4, 5 })
+    for (int channel : { 1, 2, 3 })
+        expected.push_back ("reply " + std::to_string (channel) + " 1 1 1 0");
+
+    for (int channel : arriving)
         expected.push_back ("reply " + std::to_string (channel) + " 1 1 1 0");
 
     bool allAppliedWhileUp = false;
     listener.onComplete = [&]
     {
-        const std::vector<Bytes> later { replyFromChannel (4), replyFromChannel (5) };
+        std::vector<Bytes> later;
+
+        for (int channel : arriving)
+            later.push_back (replyFromChannel (channel));
+
         auto producer = deliverFromAnotherThread (later);
-        allAppliedWhileUp = dispatchUntil ([&] { return listener.events.size() == expected.size(); }, 10000);
+        allAppliedWhileUp = runMessageLoopUntil ([&] { return listener.events.size() == expected.size(); }, 10000);
         producer.join();
     };
 
-    dispatchUntil ([&] { return listener.events.size() >= expected.size(); });
+    runMessageLoopUntil ([&] { return listener.events.size() >= expected.size(); });
     applyDelivered();
 
     EXPECT_TRUE (allAppliedWhileUp);
     EXPECT_EQ (listener.events, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P (HandOver, ModalBoxTest, testing::ValuesIn (modalBoxCases),
+                          [] (const auto& info) { return std::string (info.param.name); });

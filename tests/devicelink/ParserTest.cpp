@@ -33,6 +33,8 @@ namespace
         { "dump without command channel on channel byte FF", 0, patchDumpFrame (0xFF, 0, 5, incoming),
           {}, {}, 0, false },
         { "dump with patch byte C8", 3, patchDumpFrame (0x02, 0x09, 0xC8, incoming), {}, {}, 0, false },
+        { "dump with patch byte 80, one past the last patch", 3, patchDumpFrame (0x02, 0x09, 0x80, incoming),
+          {}, {}, 0, false },
         { "dump cut before its last patch byte", 3, cutTo (dumpOfPatch5, 294), {}, {}, 0, false },
         { "dump without its F7", 3, cutTo (dumpOfPatch5, 295), { 5 }, { "stored" }, 1, false },
         { "200-byte message claiming a dump", 3, cutTo (dumpOfPatch5, 200), {}, {}, 0, false },
@@ -68,7 +70,7 @@ TEST_F (ParserTest, EachCaseHasExactlyItsEffects)
     for (const auto& c : parseCases)
     {
         SCOPED_TRACE (c.name);
-        mainBank = {};
+        mainBankWithRoom = {};
         listener.events.clear();
         link->RequestPatch (-1, -1); // resets the counter
         link->FindCommandChannel();  // clears the found flag; no answer comes
@@ -87,6 +89,8 @@ TEST_F (ParserTest, EachCaseHasExactlyItsEffects)
             const auto expected = ! shouldHold ? VelmoraPatch {} : p == 5 ? incoming : other;
             EXPECT_EQ (patchBytes (mainBank.patches[(size_t) p]), patchBytes (expected)) << "patch " << p;
         }
+
+        EXPECT_EQ (patchBytes (mainBankWithRoom.pastTheEnd), patchBytes (VelmoraPatch {})) << "written past the last patch";
     }
 }
 
@@ -140,7 +144,7 @@ TEST_F (ParserTest, MessagesThroughTheInputArriveInOrder)
     link->setCommandChannel (3);
 
     for (const auto& message : { dumpOfPatch5, reply, patchDumpFrame (0x02, 0, 6, other) })
-        ports->deliver ("In A", juce::MidiMessage (message.data(), (int) message.size()));
+        ports->deliver ("In A", message);
 
     applyDelivered();
 

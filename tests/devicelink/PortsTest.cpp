@@ -8,8 +8,8 @@ protected:
 
     void deliverFromBothInputs()
     {
-        ports->deliver ("In A", juce::MidiMessage (noteFromA.data(), (int) noteFromA.size()));
-        ports->deliver ("In B", juce::MidiMessage (noteFromB.data(), (int) noteFromB.size()));
+        ports->deliver ("In A", noteFromA);
+        ports->deliver ("In B", noteFromB);
         ports->waitUntilDelivered();
     }
 };
@@ -94,13 +94,13 @@ TEST_F (PortsTest, AfterStopNothingArrivesNothingPendingIsAppliedAndNothingLeave
 {
     openPorts();
     link->setCommandChannel (3);
-    parse ({ 0xF0, 0x62, 0x02, 0x04, 0x02, 0x05, 0x07, 0x01, 0x00, 0x01, 0xF7 });
+    parse (hereReplyFrame (0x02, 5, 7, 1, 0, 1));
     parse (patchDumpFrame (0x02, 0, 7, SimulatedLanterra::makeFactoryPatch (0, 7)));
 
     link->stop();
     deliverFromBothInputs();
     applyDelivered();
-    parse ({ 0xF0, 0x62, 0x02, 0x04, 0x02, 0x05, 0x07, 0x01, 0x00, 0x01, 0xF7 });
+    parse (hereReplyFrame (0x02, 5, 7, 1, 0, 1));
     applyDelivered();
     link->SetRemotePatch (1);
 
@@ -120,7 +120,7 @@ TEST_F (PortsTest, DestroyingTheLinkWithEffectsPendingIsSafe)
 
     callback.link = nullptr;
     link.reset();
-    dispatchPosted();
+    runMessageLoopUntilIdle();
 
     EXPECT_TRUE (listener.events.empty());
 }

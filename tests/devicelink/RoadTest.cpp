@@ -38,13 +38,15 @@ TEST_F (RoadTest, TheSearchStopsAtTheDevicesChannel)
     device->sensing = 1;
     device->aftertouch = 1;
     device->clock = 0;
+    receiveOneDump();
+    listener.events.clear();
 
     EXPECT_EQ (link->FindCommandChannel(), 4);
 
     EXPECT_EQ (queriesSent().size(), 5u);
     EXPECT_EQ (queriesSent().back(), (Bytes { 0xF0, 0x62, 0x02, 0x03, 0x04, 0xF7 }));
     EXPECT_EQ (link->getPatchesReceived(), 0);
-    EXPECT_EQ (link->getCommandChannel(), 0);
+    EXPECT_EQ (link->getCommandChannel(), 3);
 
     applyDelivered();
     EXPECT_EQ (listener.events, std::vector<std::string> { "reply 4 7 1 1 0" });
@@ -68,7 +70,7 @@ TEST_F (RoadTest, LoadBankFillsTheMainBankAndCompletesOnce)
     link->setCommandChannel (5);
 
     link->RequestBank (3);
-    ASSERT_TRUE (dispatchUntil ([this] { return ! listener.events.empty() && listener.events.back() == "complete"; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! listener.events.empty() && listener.events.back() == "complete"; }));
     applyDelivered();
 
     std::vector<std::string> expected (128, "stored");

@@ -1,5 +1,6 @@
 #include "DeviceLinkFixture.h"
 #include "support/SpecialFiles.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -36,16 +37,6 @@ namespace
 class UpdateTest : public DeviceLinkFixture
 {
 protected:
-    UpdateTest()
-    {
-        folder.createDirectory();
-    }
-
-    ~UpdateTest() override
-    {
-        folder.deleteRecursively();
-    }
-
     juce::File writeFile (const Bytes& bytes)
     {
         const auto file = folder.getChildFile ("update.syx");
@@ -55,15 +46,8 @@ protected:
         return file;
     }
 
-    void expectOnlyBox (const juce::String& title, const juce::String& text)
-    {
-        ASSERT_EQ (prompts.messages.size(), 1u);
-        EXPECT_EQ (prompts.messages[0].title, title);
-        EXPECT_EQ (prompts.messages[0].text, text);
-    }
-
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("velmora-update", "", false);
+    const TempFolder temp;
+    const juce::File folder = temp.folder;
 };
 
 TEST_F (UpdateTest, EachMessageOfTheFileGoesOutUnchangedWithItsPauseThenTheBox)
@@ -82,7 +66,7 @@ TEST_F (UpdateTest, EachMessageOfTheFileGoesOutUnchangedWithItsPauseThenTheBox)
 
         EXPECT_EQ (sentToDevice(), c.expectedMessages);
         EXPECT_EQ (pauses, std::vector<juce::uint64> (c.expectedMessages.size(), 400000));
-        expectOnlyBox ("Info", "Update Complete");
+        EXPECT_TRUE (prompts.showedOnly ("Info", "Update Complete"));
     }
 }
 
@@ -123,7 +107,7 @@ TEST_F (UpdateTest, AFileThatCannotBeReadSendsNothingAndSaysSo)
 
         EXPECT_TRUE (sentToDevice().empty());
         EXPECT_TRUE (pauses.empty());
-        expectOnlyBox ("Error", "Cannot Read Update File");
+        EXPECT_TRUE (prompts.showedOnly ("Error", "Cannot Read Update File"));
     }
 }
 
@@ -135,5 +119,5 @@ TEST_F (UpdateTest, WithoutOutputNothingIsSentNothingPausesAndTheBoxSaysSo)
 
     EXPECT_TRUE (pauses.empty());
     EXPECT_EQ (ports->getOpenOutputCount(), 0);
-    expectOnlyBox ("Error", "No MIDI Output Open");
+    EXPECT_TRUE (prompts.showedOnly ("Error", "No MIDI Output Open"));
 }

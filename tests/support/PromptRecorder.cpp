@@ -58,6 +58,20 @@ bool PromptRecorder::confirmOverwrite (const juce::File& file)
     return answer;
 }
 
+testing::AssertionResult PromptRecorder::showedOnly (const juce::String& title, const juce::String& text) const
+{
+    if (messages.size() == 1 && messages[0].title == title && messages[0].text == text)
+        return testing::AssertionSuccess();
+
+    auto failure = testing::AssertionFailure() << "expected the one box \"" << title.toStdString() << "\" / \""
+                                               << text.toStdString() << "\", shown were " << messages.size() << ":";
+
+    for (const auto& shown : messages)
+        failure << " \"" << shown.title.toStdString() << "\" / \"" << shown.text.toStdString() << "\"";
+
+    return failure;
+}
+
 juce::File PromptRecorder::takeNext (std::deque<juce::File>& queue)
 {
     if (queue.empty())

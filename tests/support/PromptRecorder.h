@@ -2,6 +2,8 @@
 
 #include "banks/Prompts.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -44,6 +46,9 @@ public:
     std::vector<Dialog> dialogs;
     // The files that the program asked to overwrite, in order.
     std::vector<juce::File> overwriteQuestions;
+
+    // Exactly one box was shown, and it had this title and text.
+    testing::AssertionResult showedOnly (const juce::String& title, const juce::String& text) const;
 
     void showMessage (const juce::String& title, const juce::String& message) override;
     juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern) override;

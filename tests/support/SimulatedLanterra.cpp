@@ -1,4 +1,5 @@
 #include "SimulatedLanterra.h"
+#include "LanterraFrames.h"
 
 #include <cstring>
 
@@ -74,8 +75,6 @@ void SimulatedLanterra::takeSystemExclusive (const std::vector<juce::uint8>& fra
     if (! isFrameOfOurs (frame) || frame[4] != commandChannel - 1)
         return;
 
-    const auto channelByte = (juce::uint8) (commandChannel - 1);
-
     switch (frame[3])
     {
         case 0: // BankRequest
@@ -94,8 +93,7 @@ void SimulatedLanterra::takeSystemExclusive (const std::vector<juce::uint8>& fra
             break;
 
         case 3: // FindQuery
-            answer ({ 0xF0, 0x62, 0x02, 0x04, channelByte, (juce::uint8) currentBank, (juce::uint8) currentPatch,
-                      (juce::uint8) sensing, (juce::uint8) aftertouch, (juce::uint8) clock, 0xF7 });
+            answer (hereReplyFrame (commandChannel - 1, currentBank, currentPatch, sensing, aftertouch, clock));
             break;
 
         case 5: // SetChannelCommand
@@ -147,16 +145,11 @@ void SimulatedLanterra::storePatchDump (const std::vector<juce::uint8>& frame)
 
 void SimulatedLanterra::sendPatchDump (int bank, int patch)
 {
-    std::vector<juce::uint8> frame { 0xF0, 0x62, 0x02, 0x01, (juce::uint8) (commandChannel - 1),
-                                     (juce::uint8) bank, (juce::uint8) patch };
-    const auto* payload = reinterpret_cast<const juce::uint8*> (&banks[(size_t) bank].patches[(size_t) patch]);
-    frame.insert (frame.end(), payload, payload + sizeof (VelmoraPatch));
-    frame.push_back (0xF7);
-    answer (frame);
+    answer (patchDumpFrame (commandChannel - 1, bank, patch, banks[(size_t) bank].patches[(size_t) patch]));
 }
 
 void SimulatedLanterra::answer (const std::vector<juce::uint8>& bytes)
 {
     if (answers)
-        ports.deliver (inputName, juce::MidiMessage (bytes.data(), (int) bytes.size()));
+        ports.deliver (inputName, bytes);
 }

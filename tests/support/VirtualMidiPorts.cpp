@@ -196,6 +196,11 @@ void VirtualMidiPorts::deliver (const juce::String& inputName, const juce::MidiM
     queueChanged.notify_all();
 }
 
+void VirtualMidiPorts::deliver (const juce::String& inputName, const std::vector<juce::uint8>& bytes)
+{
+    deliver (inputName, juce::MidiMessage (bytes.data(), (int) bytes.size()));
+}
+
 void VirtualMidiPorts::waitUntilDelivered()
 {
     std::unique_lock<std::mutex> guard (queueLock);

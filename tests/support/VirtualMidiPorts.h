@@ -61,6 +61,7 @@ public:
 
     // Inputs: queue a message for delivery on the input thread.
     void deliver (const juce::String& inputName, const juce::MidiMessage& message);
+    void deliver (const juce::String& inputName, const std::vector<juce::uint8>& bytes);
     // Returns once every message queued so far has been handed to the callbacks (or dropped).
     void waitUntilDelivered();
 

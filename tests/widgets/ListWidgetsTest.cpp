@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-using WidgetTestHelpers::deliverPendingMessages;
 
 namespace
 {
@@ -132,7 +131,7 @@ protected:
     PatchListRefill()
     {
         box.LoadPatchList (&firstBank);
-        deliverPendingMessages();
+        runMessageLoopUntilIdle();
         box.comboBox->addListener (&owner);
         box.comboBox->addListener (&another);
     }
@@ -152,7 +151,7 @@ protected:
 TEST_F (PatchListRefill, WithoutSelectionSelectsNothingAndPostsNothing)
 {
     box.LoadPatchList (&secondBank);
-    deliverPendingMessages();
+    runMessageLoopUntilIdle();
 
     EXPECT_EQ (box.comboBox->getSelectedItemIndex(), -1);
     EXPECT_EQ (owner.calls, 0);
@@ -169,7 +168,7 @@ TEST_F (PatchListRefill, WithSelectionReselectsItAndNotifiesEveryListenerOnceLat
         box.LoadPatchList (&secondBank);
         EXPECT_EQ (owner.calls, 0) << "the change message is asynchronous";
 
-        deliverPendingMessages();
+        runMessageLoopUntilIdle();
         EXPECT_EQ (box.comboBox->getSelectedItemIndex(), position);
         EXPECT_EQ (box.comboBox->getText(), box.comboBox->getItemText (position));
         EXPECT_TRUE (box.comboBox->getText().endsWith ("OTHER"));
@@ -204,7 +203,7 @@ TEST (ListWidgets, ConstructionSelectsNothingAndPostsNothing)
     patchList.comboBox->addListener (&patchListener);
     noteBox.comboBox->addListener (&noteListener);
 
-    deliverPendingMessages();
+    runMessageLoopUntilIdle();
 
     for (auto* list : { patchList.comboBox.get(), noteBox.comboBox.get() })
     {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-using WidgetTestHelpers::deliverPendingMessages;
 
 namespace
 {
@@ -144,7 +143,7 @@ TEST (Captions, SetLabelShowsTheTextAndTellsNoListener)
             c.setLabel (*widget, text);
             EXPECT_EQ (label.getText(), text) << c.widget;
         }
-        deliverPendingMessages();
+        runMessageLoopUntilIdle();
         EXPECT_EQ (listener.changes, 0) << c.widget;
 
         label.removeListener (&listener);
@@ -206,7 +205,7 @@ TEST_F (TextField, RightClickOpensNoMenu)
 {
     WidgetTestHelpers::OnDesktop shown (field);
     shown.click ({ 50, 12 }, juce::ModifierKeys::rightButtonModifier);
-    deliverPendingMessages();
+    runMessageLoopUntilIdle();
 
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_FALSE (editor.isPopupMenuEnabled());

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-using WidgetTestHelpers::deliverPendingMessages;
 using WidgetTestHelpers::render;
 
 namespace
@@ -279,14 +278,14 @@ TEST_F (TabButtonClicks, AClickElsewhereReachesNoListener)
 TEST_F (TabButtonClicks, SetSelectedCallsNoListenerAndTheLedFollows)
 {
     tab.setSelected (true);
-    deliverPendingMessages();
+    runMessageLoopUntilIdle();
 
     EXPECT_TRUE (tab.toggleButton->getToggleState());
     EXPECT_EQ (owner.clicks, 0);
     expectPixel (render (tab), 28, 38, juce::Colours::red);
 
     tab.setSelected (false);
-    deliverPendingMessages();
+    runMessageLoopUntilIdle();
     EXPECT_EQ (owner.clicks, 0);
     expectPixel (render (tab), 28, 38, juce::Colours::grey);
 }

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <dlfcn.h>
 
 namespace WidgetTestHelpers
 {
-// Delivers every asynchronous message posted so far (the test thread is the message thread).
-inline void deliverPendingMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
-
 inline juce::Image render (juce::Component& component)
 {
     component.setVisible (true);

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/UniqueTempFolder.h"
 
 // Hands the panel the fixture's virtual ports without giving up their ownership,
 // and tells the fixture what the panel does with them.
@@ -78,8 +79,7 @@ namespace
 
 PanelFixture::PanelFixture()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("velmora-panel", "", false);
+    folder = makeUniqueTempFolder ("velmora-panel");
     folder.createDirectory();
 }
 

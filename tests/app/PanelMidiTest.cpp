@@ -110,21 +110,21 @@ TEST_F (PanelMidiTest, StopBeforeAnyControlIsReleased)
 TEST_F (PanelMidiTest, NothingReportedAfterStopWhileTheDeviceGoesOnSending)
 {
     startWithRestoredPorts (0);
-    auto& panel = *this->panel;
+    auto& mainPanel = *panel;
     {
         ChattyDevice chatty (*ports, deviceInputName);
-        ASSERT_TRUE (pumpUntil ([&] { return panel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
+        ASSERT_TRUE (pumpUntil ([&] { return mainPanel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
 
-        panel.deviceLink.stop();
-        const auto bankShown = panel.remoteBankList.comboBox->getSelectedItemIndex();
-        const auto mainBank = panel.bankLibrary.mainBank;
+        mainPanel.deviceLink.stop();
+        const auto bankShown = mainPanel.remoteBankList.comboBox->getSelectedItemIndex();
+        const auto mainBank = mainPanel.bankLibrary.mainBank;
         const auto sentAtStop = chatty.sent.load();
 
         pumpUntil ([&] { return chatty.sent > sentAtStop + 50; });
         pump (50);
 
-        EXPECT_EQ (panel.remoteBankList.comboBox->getSelectedItemIndex(), bankShown);
-        EXPECT_EQ (std::memcmp (&panel.bankLibrary.mainBank, &mainBank, sizeof (VelmoraBank)), 0);
+        EXPECT_EQ (mainPanel.remoteBankList.comboBox->getSelectedItemIndex(), bankShown);
+        EXPECT_EQ (std::memcmp (&mainPanel.bankLibrary.mainBank, &mainBank, sizeof (VelmoraBank)), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "banks/BankLibrary.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ struct TempFolder
         return f;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("velmora-banks-test", "", false);
+    juce::File folder = makeUniqueTempFolder ("velmora-banks-test");
 };
 
 inline void writeBytes (const juce::File& file, const Bytes& bytes)

@@ -24,6 +24,11 @@ struct LoadCase
     size_t fileSize;
 };
 
+void PrintTo (const LoadCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class LoadLengths : public LibraryFiles, public testing::WithParamInterface<LoadCase> {};
 
 const LoadCase loadCases[] = {
@@ -49,7 +54,7 @@ TEST_P (LoadLengths, ReplacesTheFilesLengthAndKeepsTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, LoadLengths, testing::ValuesIn (loadCases),
-                          [] (const auto& info) { return std::to_string (info.param.fileSize) + "Bytes"; });
+                          [] (const auto& caseInfo) { return std::to_string (caseInfo.param.fileSize) + "Bytes"; });
 
 TEST_F (LibraryFiles, LoadIntoTheCopyBankLeavesTheMainBank)
 {
@@ -136,6 +141,11 @@ struct FailedSaveCase
     size_t fileSizeLimit; // 0: none
 };
 
+void PrintTo (const FailedSaveCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class FailedSaves : public LibraryFiles, public testing::WithParamInterface<FailedSaveCase> {};
 
 // Each one fails for root as well: permission bits alone would not.
@@ -172,4 +182,4 @@ TEST_P (FailedSaves, ReportFailureAndKeepTheOldFileAndFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, FailedSaves, testing::ValuesIn (failedSaveCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

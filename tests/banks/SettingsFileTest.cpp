@@ -56,6 +56,11 @@ struct ExactBytesCase
     Bytes bytes;
 };
 
+void PrintTo (const ExactBytesCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class ExactBytes : public SettingsFile, public testing::WithParamInterface<ExactBytesCase> {};
 
 const ExactBytesCase exactBytesCases[] = {
@@ -83,13 +88,19 @@ TEST_P (ExactBytes, ReadGivesThisRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ExactBytes, testing::ValuesIn (exactBytesCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 TEST_F (SettingsFile, SettingsFileLiesInTheSettingsFolder)
 {
     library.libraryFolder = temp.folder.getChildFile ("elsewhere");
 
     EXPECT_EQ (library.getSettingsFile().getFullPathName(), temp.folder.getFullPathName() + "/VelmoraSettings.tcs");
+}
+
+static void PrintTo (const SettingsRecord& record, std::ostream* out)
+{
+    *out << "in \"" << record.inputName << "\", out \"" << record.outputName << "\", channel position "
+         << record.channelIndex << ", folder \"" << record.libraryFolder << "\"";
 }
 
 namespace
@@ -167,6 +178,11 @@ struct ReadCase
     std::optional<SettingsRecord> expected;
 };
 
+void PrintTo (const ReadCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class ReadCases : public SettingsFile, public testing::WithParamInterface<ReadCase> {};
 
 const Fields wellFormed = Fields().i32 (1).text ("IN").text ("OUT").i32 (0).text ("/L");
@@ -211,4 +227,4 @@ TEST_P (ReadCases, GiveTheExpectedRecordOrNone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ReadCases, testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

@@ -1,4 +1,5 @@
 #include "crash/SaveImages.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,7 @@ namespace
             return true;
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("velmora-crash-test", "", false);
+        juce::File folder = makeUniqueTempFolder ("velmora-crash-test");
         juce::File bankFile = folder.getChildFile (SaveImages::bankFileName);
         juce::File settingsFile = BankLibrary (folder).getSettingsFile();
         const Bytes bankImages[2] = { bytesOf (SaveImages::bank (0)), bytesOf (SaveImages::bank (1)) };

@@ -1,4 +1,5 @@
 #include "DeviceLinkFixture.h"
+#include "support/UniqueTempFolder.h"
 
 namespace
 {
@@ -61,8 +62,7 @@ protected:
         EXPECT_EQ (prompts.messages[0].text, text);
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("velmora-update", "", false);
+    const juce::File folder = makeUniqueTempFolder ("velmora-update");
 };
 
 TEST_F (UpdateTest, EachMessageOfTheFileGoesOutUnchangedWithItsPauseThenTheBox)

@@ -4,7 +4,7 @@
 VelmoraApplication::~VelmoraApplication() = default;
 
 const juce::String VelmoraApplication::getApplicationName()    { return "Velmora"; }
-const juce::String VelmoraApplication::getApplicationVersion() { return "1.0.0"; }
+const juce::String VelmoraApplication::getApplicationVersion() { return JUCE_APPLICATION_VERSION_STRING; }
 bool VelmoraApplication::moreThanOneInstanceAllowed()          { return true; }
 
 void VelmoraApplication::initialise (const juce::String&)

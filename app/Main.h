@@ -29,6 +29,9 @@ public:
         void closeButtonPressed() override;
 
         MainContentComponent& getPanel();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
 private:

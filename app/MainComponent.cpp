@@ -21,6 +21,8 @@ namespace
         return position >= 0 ? list.getItemText (position) : juce::String();
     }
 
+    // Not addItemList: that would show a port without a name as an empty item,
+    // where addItem leaves it out.
     void fillPortList (juce::ComboBox& list, const juce::StringArray& names)
     {
         list.clear (juce::sendNotificationAsync);
@@ -106,8 +108,7 @@ void MainContentComponent::FillLibraryList()
     auto& list = *libraryList.comboBox;
     list.clear (juce::sendNotificationAsync);
     list.addItem ("(None)", 1);
-    for (int i = 0; i < names.size(); ++i)
-        list.addItem (names[i], i + 2);
+    list.addItemList (names, 2);
     list.setSelectedItemIndex (0, juce::sendNotificationAsync);
 }
 

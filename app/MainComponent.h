@@ -124,4 +124,6 @@ private:
     int selectedMainPatch() const;
 
     juce::TooltipWindow tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

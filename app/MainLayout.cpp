@@ -67,8 +67,7 @@ namespace
         auto& list = *box.comboBox;
         list.addListener (&panel);
         list.clear (juce::dontSendNotification);
-        for (int i = 0; i < items.size(); ++i)
-            list.addItem (items[i], i + 1);
+        list.addItemList (items, 1);
         list.setSelectedItemIndex (startPosition, juce::sendNotificationAsync);
     }
 }

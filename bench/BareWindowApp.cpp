@@ -10,7 +10,7 @@ class BareWindowApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override    { return "Bare Window"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override          { return true; }
 
     void initialise (const juce::String& commandLine) override

@@ -18,4 +18,7 @@ public:
     void setLabel (juce::String text);
 
     std::unique_ptr<juce::TextButton> textButton;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillButton)
 };

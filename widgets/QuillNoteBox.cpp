@@ -12,6 +12,16 @@ juce::String noteNameText (int note)
 {
     return juce::String (noteNames[note % 12]) + juce::String (note / 12 - 2);
 }
+
+juce::StringArray noteNameTexts()
+{
+    juce::StringArray texts;
+
+    for (int note = 0; note < midiNoteCount; ++note)
+        texts.add (noteNameText (note));
+
+    return texts;
+}
 } // namespace
 
 QuillNoteBox::QuillNoteBox()
@@ -24,9 +34,7 @@ QuillNoteBox::QuillNoteBox()
     setSize (56, 24);
 
     comboBox->clear (juce::dontSendNotification);
-
-    for (int note = 0; note < midiNoteCount; ++note)
-        comboBox->addItem (noteNameText (note), note + 1);
+    comboBox->addItemList (noteNameTexts(), 1);
 }
 
 QuillNoteBox::~QuillNoteBox()

@@ -16,4 +16,7 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
 
     std::unique_ptr<juce::ComboBox> comboBox;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillNoteBox)
 };

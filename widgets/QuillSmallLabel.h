@@ -16,4 +16,7 @@ public:
     void setLabel (juce::String text);
 
     std::unique_ptr<juce::Label> label;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillSmallLabel)
 };

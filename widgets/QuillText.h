@@ -14,4 +14,7 @@ public:
     void resized() override;
 
     std::unique_ptr<juce::TextEditor> textEditor;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillText)
 };

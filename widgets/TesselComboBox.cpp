@@ -40,17 +40,6 @@ juce::juce_wchar decodeUtf8Sequence (const juce::uint8* bytes, int start, int en
 
     return code;
 }
-
-juce::String rightAlignedNumber (int number)
-{
-    juce::String text;
-    text += number;
-
-    while (text.length() < 3)
-        text = " " + text;
-
-    return text;
-}
 } // namespace
 
 TesselComboBox::TesselComboBox()
@@ -117,10 +106,13 @@ void TesselComboBox::LoadPatchList (const VelmoraBank* bank)
 {
     auto selectedPosition = comboBox->getSelectedItemIndex();
 
-    comboBox->clear (juce::dontSendNotification);
+    juce::StringArray texts;
 
     for (int n = 0; n < patchesPerBank; ++n)
-        comboBox->addItem (rightAlignedNumber (n) + "  " + patchNameText (bank->patches[(size_t) n]), n + 1);
+        texts.add (juce::String (n).paddedLeft (' ', 3) + "  " + patchNameText (bank->patches[(size_t) n]));
+
+    comboBox->clear (juce::dontSendNotification);
+    comboBox->addItemList (texts, 1);
 
     // The list went through "nothing selected", so this is always a change and the owner
     // hears of every refill, even one that lands on the same patch.

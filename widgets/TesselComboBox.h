@@ -23,4 +23,7 @@ public:
     static juce::String patchNameText (const VelmoraPatch& patch);
 
     std::unique_ptr<juce::ComboBox> comboBox;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselComboBox)
 };

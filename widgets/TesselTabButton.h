@@ -7,8 +7,12 @@
 class TesselTabButtonLookandFeel : public juce::LookAndFeel_V3
 {
 public:
+    TesselTabButtonLookandFeel() = default;
     ~TesselTabButtonLookandFeel() override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool, bool) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselTabButtonLookandFeel)
 };
 
 // The tab button: a 60 x 88 painted tab with a caption and an optional LED.
@@ -39,4 +43,7 @@ private:
 public:
     std::unique_ptr<juce::ToggleButton> toggleButton;
     std::unique_ptr<juce::Label> label;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselTabButton)
 };

@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// libFuzzer's entry points, which each target defines (the first only where it
+// has something to set up).
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 // What every fuzz target needs around the code it runs.
 namespace FuzzEnvironment
 {

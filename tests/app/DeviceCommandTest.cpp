@@ -13,23 +13,23 @@ class DeviceCommandTest : public ConnectedPanel {};
 TEST_F (DeviceCommandTest, FindSelectsTheAnsweredChannelAtOnceAndWritesTheSettingsOnce)
 {
     deviceChannel = 5;
-    auto& panel = startConnected (0);
+    auto& mainPanel = startConnected (0);
 
-    panel.buttonClicked (panel.findButton.textButton.get());
+    mainPanel.buttonClicked (mainPanel.findButton.textButton.get());
 
     // Before the list's own announcement has been handled.
-    EXPECT_EQ (selectedText (list (panel.channelList)), "5");
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 5);
+    EXPECT_EQ (selectedText (list (mainPanel.channelList)), "5");
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 5);
     EXPECT_FALSE (settingsFile().exists());
     EXPECT_EQ (pauses, std::vector<juce::uint64> (5, commandPause));   // queries for positions 0 to 4
 
     settle();
-    EXPECT_EQ (countChangesOf (list (panel.channelList)), 1);
+    EXPECT_EQ (countChangesOf (list (mainPanel.channelList)), 1);
     EXPECT_EQ (readSettingsBytes(), expectedSettings (4));
 
-    choose (list (panel.mainList), 9);
+    choose (list (mainPanel.mainList), 9);
     device->receivedMessages.clear();
-    press (panel.setPatchButton);
+    press (mainPanel.setPatchButton);
     ASSERT_EQ (device->receivedMessages.size(), 1u);
     EXPECT_EQ (device->receivedMessages[0], (Bytes { 0xC4, 0x09 }));
     EXPECT_EQ (device->currentPatch, 9);
@@ -38,76 +38,76 @@ TEST_F (DeviceCommandTest, FindSelectsTheAnsweredChannelAtOnceAndWritesTheSettin
 TEST_F (DeviceCommandTest, FindOnTheChannelAlreadyShownWritesNoSettings)
 {
     deviceChannel = 3;
-    auto& panel = startConnected (2);
+    auto& mainPanel = startConnected (2);
 
-    press (panel.findButton);
+    press (mainPanel.findButton);
 
-    EXPECT_EQ (selectedText (list (panel.channelList)), "3");
-    EXPECT_EQ (countChangesOf (list (panel.channelList)), 0);
+    EXPECT_EQ (selectedText (list (mainPanel.channelList)), "3");
+    EXPECT_EQ (countChangesOf (list (mainPanel.channelList)), 0);
     EXPECT_FALSE (settingsFile().exists());
 }
 
 TEST_F (DeviceCommandTest, FindWithoutAnswerChangesNothing)
 {
-    auto& panel = startConnected (6);
+    auto& mainPanel = startConnected (6);
     device->answers = false;
 
-    press (panel.findButton);
+    press (mainPanel.findButton);
 
     EXPECT_EQ (pauses.size(), 16u);
     EXPECT_EQ (device->receivedMessages.size(), 16u);
-    EXPECT_EQ (selectedText (list (panel.channelList)), "7");
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 7);
+    EXPECT_EQ (selectedText (list (mainPanel.channelList)), "7");
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 7);
     EXPECT_TRUE (listChanges.empty());
     EXPECT_FALSE (settingsFile().exists());
 }
 
 TEST_F (DeviceCommandTest, LoadBankFillsTheMainListAndSaysSoOnce)
 {
-    auto& panel = startConnected (0);
-    choose (list (panel.remoteBankList), 3);
+    auto& mainPanel = startConnected (0);
+    choose (list (mainPanel.remoteBankList), 3);
 
-    press (panel.loadBankButton);
+    press (mainPanel.loadBankButton);
 
-    const auto& mainList = list (panel.mainList);
+    const auto& mainList = list (mainPanel.mainList);
     ASSERT_EQ (mainList.getNumItems(), 128);
     EXPECT_EQ (mainList.getItemText (0), "  0  B03 P000");
     EXPECT_EQ (mainList.getItemText (127), "127  B03 P127");
     EXPECT_EQ (selectedText (mainList), "  0  B03 P000");
-    EXPECT_EQ (panel.nameField.textEditor->getText(), "B03 P000");
-    EXPECT_TRUE (sameBank (panel.bankLibrary.mainBank, device->banks[3]));
+    EXPECT_EQ (mainPanel.nameField.textEditor->getText(), "B03 P000");
+    EXPECT_TRUE (sameBank (mainPanel.bankLibrary.mainBank, device->banks[3]));
 
     EXPECT_TRUE (prompts.showedOnly ("Alert", "Bank Download Complete"));
 }
 
 TEST_F (DeviceCommandTest, LoadPatchFillsTheSelectedPatchOnly)
 {
-    auto& panel = startConnected (0);
-    choose (list (panel.remoteBankList), 2);
-    choose (list (panel.mainList), 7);
-    choose (list (panel.slotList), 4);
+    auto& mainPanel = startConnected (0);
+    choose (list (mainPanel.remoteBankList), 2);
+    choose (list (mainPanel.mainList), 7);
+    choose (list (mainPanel.slotList), 4);
 
-    press (panel.loadPatchButton);
+    press (mainPanel.loadPatchButton);
 
     EXPECT_EQ (device->receivedMessages.front(), (Bytes { 0xF0, 0x62, 0x02, 0x02, 0x00, 0x02, 0x07, 0xF7 }));
-    EXPECT_TRUE (samePatch (panel.bankLibrary.mainBank.patches[7], device->banks[2].patches[7]));
-    EXPECT_EQ (TesselComboBox::patchNameText (panel.bankLibrary.mainBank.patches[6]), "NEW");
-    EXPECT_EQ (TesselComboBox::patchNameText (panel.bankLibrary.mainBank.patches[8]), "NEW");
-    EXPECT_EQ (selectedText (list (panel.mainList)), "  7  B02 P007");
-    EXPECT_EQ (panel.nameField.textEditor->getText(), "B02 P007");
-    EXPECT_EQ (list (panel.slotList).getSelectedItemIndex(), 0);
+    EXPECT_TRUE (samePatch (mainPanel.bankLibrary.mainBank.patches[7], device->banks[2].patches[7]));
+    EXPECT_EQ (TesselComboBox::patchNameText (mainPanel.bankLibrary.mainBank.patches[6]), "NEW");
+    EXPECT_EQ (TesselComboBox::patchNameText (mainPanel.bankLibrary.mainBank.patches[8]), "NEW");
+    EXPECT_EQ (selectedText (list (mainPanel.mainList)), "  7  B02 P007");
+    EXPECT_EQ (mainPanel.nameField.textEditor->getText(), "B02 P007");
+    EXPECT_EQ (list (mainPanel.slotList).getSelectedItemIndex(), 0);
     EXPECT_TRUE (prompts.messages.empty());
 }
 
 TEST_F (DeviceCommandTest, SendBankLeavesTheDevicesBankEqualToTheMainBank)
 {
-    auto& panel = startConnected (0);
-    panel.bankLibrary.mainBank = makeBank (9);
-    choose (list (panel.remoteBankList), 4);
+    auto& mainPanel = startConnected (0);
+    mainPanel.bankLibrary.mainBank = makeBank (9);
+    choose (list (mainPanel.remoteBankList), 4);
 
-    press (panel.sendBankButton);
+    press (mainPanel.sendBankButton);
 
-    EXPECT_TRUE (sameBank (device->banks[4], panel.bankLibrary.mainBank));
+    EXPECT_TRUE (sameBank (device->banks[4], mainPanel.bankLibrary.mainBank));
     EXPECT_EQ (pauses, std::vector<juce::uint64> (128, bankUploadPause));
     EXPECT_TRUE (prompts.showedOnly ("Alert", "Bank Upload Complete"));
 }
@@ -121,15 +121,20 @@ struct UnsentBankCase
     const char* expectedText;
 };
 
+static void PrintTo (const UnsentBankCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class UnsentBankTest : public ConnectedPanel,
                        public ::testing::WithParamInterface<UnsentBankCase> {};
 
 TEST_P (UnsentBankTest, ShowsOnlyWhatIsTrue)
 {
     const auto& c = GetParam();
-    auto& panel = startConnected (c.channelIndex, c.withOutput);
+    auto& mainPanel = startConnected (c.channelIndex, c.withOutput);
 
-    press (panel.sendBankButton);
+    press (mainPanel.sendBankButton);
 
     EXPECT_TRUE (pauses.empty());
     EXPECT_TRUE (device->receivedMessages.empty());
@@ -146,45 +151,45 @@ TEST_P (UnsentBankTest, ShowsOnlyWhatIsTrue)
 INSTANTIATE_TEST_SUITE_P (Cases, UnsentBankTest, ::testing::Values (
     UnsentBankCase { "NoOutputOpen", 0, false, "Error", "No MIDI Output Open" },
     UnsentBankCase { "NoCommandChannel", ConnectedPanel::noChannel, true, nullptr, nullptr }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (DeviceCommandTest, ChangeMidiChannelKeepsTheOldChannel)
 {
     deviceChannel = 2;
-    auto& panel = startConnected (1);
-    choose (list (panel.newChannelList), 8);
+    auto& mainPanel = startConnected (1);
+    choose (list (mainPanel.newChannelList), 8);
     forgetStartUp();
 
-    press (panel.changeMidiChannelButton);
+    press (mainPanel.changeMidiChannelButton);
 
     EXPECT_EQ (device->receivedMessages.front(), (Bytes { 0xF0, 0x62, 0x02, 0x05, 0x01, 0x08, 0xF7 }));
     EXPECT_EQ (device->commandChannel, 9);
-    EXPECT_EQ (selectedText (list (panel.channelList)), "2");
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 2);
+    EXPECT_EQ (selectedText (list (mainPanel.channelList)), "2");
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 2);
     EXPECT_FALSE (settingsFile().exists());
 
-    press (panel.setBankButton);
+    press (mainPanel.setBankButton);
     EXPECT_EQ (device->receivedMessages.back(), (Bytes { 0xB1, 0x00, 0x00 }));
 }
 
 // Each button reaches its command with the values shown in the lists.
 TEST_F (DeviceCommandTest, EveryCommandButtonSendsWhatTheListsShow)
 {
-    auto& panel = startConnected (2);
-    choose (list (panel.remoteBankList), 5);
-    choose (list (panel.mainList), 10);
-    choose (list (panel.sensingList), 1);
-    choose (list (panel.clockList), 1);
+    auto& mainPanel = startConnected (2);
+    choose (list (mainPanel.remoteBankList), 5);
+    choose (list (mainPanel.mainList), 10);
+    choose (list (mainPanel.sensingList), 1);
+    choose (list (mainPanel.clockList), 1);
     forgetStartUp();
 
     const struct { QuillButton& button; Bytes sent; } cases[] = {
-        { panel.loadPatchButton,    { 0xF0, 0x62, 0x02, 0x02, 0x02, 0x05, 0x0A, 0xF7 } },
-        { panel.sendPatchButton,    patchDumpFrame (0x02, 0x05, 0x0A, panel.bankLibrary.mainBank.patches[10]) },
-        { panel.loadBankButton,     { 0xF0, 0x62, 0x02, 0x00, 0x02, 0x05, 0xF7 } },
-        { panel.saveSettingsButton, { 0xF0, 0x62, 0x02, 0x06, 0x02, 0xF7 } },
-        { panel.sendSwitchesButton, { 0xF0, 0x62, 0x02, 0x07, 0x02, 0x01, 0x00, 0x01, 0xF7 } },
-        { panel.setBankButton,      { 0xB2, 0x00, 0x05 } },
-        { panel.setPatchButton,     { 0xC2, 0x0A } },
+        { mainPanel.loadPatchButton,    { 0xF0, 0x62, 0x02, 0x02, 0x02, 0x05, 0x0A, 0xF7 } },
+        { mainPanel.sendPatchButton,    patchDumpFrame (0x02, 0x05, 0x0A, mainPanel.bankLibrary.mainBank.patches[10]) },
+        { mainPanel.loadBankButton,     { 0xF0, 0x62, 0x02, 0x00, 0x02, 0x05, 0xF7 } },
+        { mainPanel.saveSettingsButton, { 0xF0, 0x62, 0x02, 0x06, 0x02, 0xF7 } },
+        { mainPanel.sendSwitchesButton, { 0xF0, 0x62, 0x02, 0x07, 0x02, 0x01, 0x00, 0x01, 0xF7 } },
+        { mainPanel.setBankButton,      { 0xB2, 0x00, 0x05 } },
+        { mainPanel.setPatchButton,     { 0xC2, 0x0A } },
     };
 
     for (const auto& c : cases)
@@ -208,22 +213,27 @@ struct ReplyCase
     int storedChannelIndex;   // in the settings file after the reply; -2: no file written
 };
 
+static void PrintTo (const ReplyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SearchReplyTest : public ConnectedPanel,
                         public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P (SearchReplyTest, SelectsWhatTheReplyCarries)
 {
     const auto& c = GetParam();
-    auto& panel = startConnected (c.channelIndexBefore);
+    auto& mainPanel = startConnected (c.channelIndexBefore);
 
     deviceSends (hereReplyFrame (c.channelByte, c.bankByte, 0, 1, 0, 1));
 
-    EXPECT_EQ (selectedText (list (panel.channelList)), c.channelShown);
-    EXPECT_EQ (selectedText (list (panel.remoteBankList)), c.bankShown);
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), c.commandChannel);
-    EXPECT_EQ (selectedText (list (panel.sensingList)), "On");
-    EXPECT_EQ (selectedText (list (panel.aftertouchList)), "Off");
-    EXPECT_EQ (selectedText (list (panel.clockList)), "On");
+    EXPECT_EQ (selectedText (list (mainPanel.channelList)), c.channelShown);
+    EXPECT_EQ (selectedText (list (mainPanel.remoteBankList)), c.bankShown);
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), c.commandChannel);
+    EXPECT_EQ (selectedText (list (mainPanel.sensingList)), "On");
+    EXPECT_EQ (selectedText (list (mainPanel.aftertouchList)), "Off");
+    EXPECT_EQ (selectedText (list (mainPanel.clockList)), "On");
 
     if (c.storedChannelIndex == -2)
         EXPECT_FALSE (settingsFile().exists());
@@ -236,55 +246,55 @@ INSTANTIATE_TEST_SUITE_P (Cases, SearchReplyTest, ::testing::Values (
     ReplyCase { "SameChannel",       3, 3, 6,  "4", "6", 4, -2 },
     ReplyCase { "ChannelByte16",     0, 16, 6, "",  "6", 0, -1 },
     ReplyCase { "BankByte20",        0, 0, 20, "1", "",  1, -2 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 // The parser and the next command must use the reply's channel before the list's announcement arrives.
 TEST_F (DeviceCommandTest, ReplySetsTheCommandChannelAtOnce)
 {
-    auto& panel = startConnected (0);
+    auto& mainPanel = startConnected (0);
 
-    panel.hereReplyReceived (9, 2, 0, 1, 0);
+    mainPanel.hereReplyReceived (9, 2, 0, 1, 0);
 
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 10);
-    EXPECT_EQ (selectedText (list (panel.channelList)), "10");
-    EXPECT_EQ (selectedText (list (panel.remoteBankList)), "2");
-    EXPECT_EQ (selectedText (list (panel.aftertouchList)), "On");
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 10);
+    EXPECT_EQ (selectedText (list (mainPanel.channelList)), "10");
+    EXPECT_EQ (selectedText (list (mainPanel.remoteBankList)), "2");
+    EXPECT_EQ (selectedText (list (mainPanel.aftertouchList)), "On");
     EXPECT_FALSE (settingsFile().exists());
 
     settle();
-    EXPECT_EQ (countChangesOf (list (panel.channelList)), 1);
+    EXPECT_EQ (countChangesOf (list (mainPanel.channelList)), 1);
     EXPECT_EQ (readSettingsBytes(), expectedSettings (9));
 }
 
 // A search reply can leave "REMOTE BANK" without a bank: no command goes out with one made up.
 TEST_F (DeviceCommandTest, WithoutARemoteBankTheBankCommandsSendNothing)
 {
-    auto& panel = startConnected (0);
+    auto& mainPanel = startConnected (0);
     deviceSends (hereReplyFrame (0, 20, 0, 0, 0, 0));
     forgetStartUp();
 
-    for (auto* button : { &panel.loadBankButton, &panel.sendBankButton, &panel.loadPatchButton,
-                          &panel.sendPatchButton, &panel.setBankButton })
+    for (auto* button : { &mainPanel.loadBankButton, &mainPanel.sendBankButton, &mainPanel.loadPatchButton,
+                          &mainPanel.sendPatchButton, &mainPanel.setBankButton })
         press (*button);
 
     EXPECT_TRUE (device->receivedMessages.empty());
     EXPECT_TRUE (pauses.empty());
     EXPECT_TRUE (prompts.messages.empty());
 
-    choose (list (panel.remoteBankList), 1);
-    press (panel.setBankButton);
+    choose (list (mainPanel.remoteBankList), 1);
+    press (mainPanel.setBankButton);
     EXPECT_EQ (device->receivedMessages.back(), (Bytes { 0xB0, 0x00, 0x01 }));
 }
 
 TEST_F (DeviceCommandTest, UpdateSendsTheChosenFileAndSaysSo)
 {
-    auto& panel = startConnected (ConnectedPanel::noChannel);
+    auto& mainPanel = startConnected (ConnectedPanel::noChannel);
     const auto update = folder.getChildFile ("fw.syx");
     const Bytes content { 0xF0, 0x01, 0xF7, 0x33, 0xF0, 0x02, 0x03, 0xF7 };
     update.replaceWithData (content.data(), content.size());
     prompts.queueFileToOpen (update);
 
-    press (panel.updateButton);
+    press (mainPanel.updateButton);
 
     ASSERT_EQ (prompts.dialogs.size(), 1u);
     EXPECT_EQ (prompts.dialogs[0].title, "Select a Sysex Update File To Load");
@@ -301,6 +311,11 @@ struct UpdateErrorCase
     bool fileExists;
     const char* expectedText;
 };
+
+static void PrintTo (const UpdateErrorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class UpdateErrorTest : public ConnectedPanel,
                         public ::testing::WithParamInterface<UpdateErrorCase> {};
@@ -324,13 +339,13 @@ TEST_P (UpdateErrorTest, ShowsTheErrorAndNoCompletion)
 INSTANTIATE_TEST_SUITE_P (Cases, UpdateErrorTest, ::testing::Values (
     UpdateErrorCase { "UnreadableFile", true, false, "Cannot Read Update File" },
     UpdateErrorCase { "NoOutputOpen", false, true, "No MIDI Output Open" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (DeviceCommandTest, UpdateCancelledSendsNothing)
 {
-    auto& panel = startConnected (0);
+    auto& mainPanel = startConnected (0);
 
-    press (panel.updateButton);
+    press (mainPanel.updateButton);
 
     EXPECT_EQ (prompts.dialogs.size(), 1u);
     EXPECT_TRUE (device->receivedMessages.empty());
@@ -343,21 +358,21 @@ TEST_F (DeviceCommandTest, PortAndChannelChoicesAreAppliedAndStored)
     inputNames = { "Other In", "Lanterra In" };
     outputNames = { "Other Out", "Lanterra Out" };
     writeSettings ({ "Other In", "Other Out", 0, {} });
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
     forgetStartUp();
 
-    choose (list (panel.midiOutputList), 1);
+    choose (list (mainPanel.midiOutputList), 1);
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "Other In", "Lanterra Out", 0, folder.getFullPathName() }));
 
-    choose (list (panel.midiInputList), 1);
-    EXPECT_EQ (panel.deviceLink.getCurrentMidiInputName(), "Lanterra In");
-    EXPECT_EQ (selectedText (list (panel.midiInputList)), "Lanterra In");
+    choose (list (mainPanel.midiInputList), 1);
+    EXPECT_EQ (mainPanel.deviceLink.getCurrentMidiInputName(), "Lanterra In");
+    EXPECT_EQ (selectedText (list (mainPanel.midiInputList)), "Lanterra In");
 
-    choose (list (panel.channelList), 10);
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 11);
+    choose (list (mainPanel.channelList), 10);
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 11);
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "Lanterra In", "Lanterra Out", 10, folder.getFullPathName() }));
 
     settingsFile().deleteFile();
-    choose (list (panel.midiOutputList), 1);   // the port already chosen
+    choose (list (mainPanel.midiOutputList), 1);   // the port already chosen
     EXPECT_FALSE (settingsFile().exists());
 }

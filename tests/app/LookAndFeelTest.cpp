@@ -116,12 +116,12 @@ TEST (Application, DrawsWithV3FromStartUpAndHandsTheDefaultBackAtShutdown)
 
         auto* window = findMainWindow();
         ASSERT_NE (window, nullptr);
-        auto& panel = window->getPanel();
-        EXPECT_EQ (typeid (panel.keyHighList.comboBox->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
-        EXPECT_EQ (panel.keyHighList.comboBox->getText(), "127");
-        EXPECT_EQ (panel.modeList.comboBox->getText(), "Dual");
-        expectShownWhole (*panel.keyHighList.comboBox, "KEY HIGH");
-        expectShownWhole (*panel.modeList.comboBox, "MODE");
+        auto& mainPanel = window->getPanel();
+        EXPECT_EQ (typeid (mainPanel.keyHighList.comboBox->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
+        EXPECT_EQ (mainPanel.keyHighList.comboBox->getText(), "127");
+        EXPECT_EQ (mainPanel.modeList.comboBox->getText(), "Dual");
+        expectShownWhole (*mainPanel.keyHighList.comboBox, "KEY HIGH");
+        expectShownWhole (*mainPanel.modeList.comboBox, "MODE");
 
         application.shutdown();
         EXPECT_EQ (findMainWindow(), nullptr);
@@ -198,10 +198,10 @@ class NoteBoxTable : public PanelFixture {};
 
 TEST_F (NoteBoxTable, CoversEveryNoteBoxOfThePanel)
 {
-    auto& panel = startPanel();
+    auto& mainPanel = startPanel();
     std::vector<juce::ComboBox*> covered;
     for (const auto& row : widestItems)
-        covered.push_back ((panel.*row.box).comboBox.get());
+        covered.push_back ((mainPanel.*row.box).comboBox.get());
 
     auto lists = noteBoxLists();
     std::sort (covered.begin(), covered.end());

@@ -105,22 +105,22 @@ TEST_F (PanelMidiTest, StopBeforeAnyControlIsReleased)
 TEST_F (PanelMidiTest, NothingReportedAfterStopWhileTheDeviceGoesOnSending)
 {
     startWithRestoredPorts (0);
-    auto& panel = *this->panel;
+    auto& mainPanel = *panel;
     {
         ChattyDevice chatty (*ports, deviceInputName);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return mainPanel.remoteBankList.comboBox->getSelectedItemIndex() > 0; }));
 
-        panel.deviceLink.stop();
-        const auto bankShown = panel.remoteBankList.comboBox->getSelectedItemIndex();
-        const auto mainBank = panel.bankLibrary.mainBank;
+        mainPanel.deviceLink.stop();
+        const auto bankShown = mainPanel.remoteBankList.comboBox->getSelectedItemIndex();
+        const auto mainBank = mainPanel.bankLibrary.mainBank;
         const auto sentAtStop = chatty.sent.load();
 
         runMessageLoopUntil ([&] { return chatty.sent > sentAtStop + 50; });
         ports->waitUntilDelivered();
         runMessageLoopUntilIdle();
 
-        EXPECT_EQ (panel.remoteBankList.comboBox->getSelectedItemIndex(), bankShown);
-        EXPECT_EQ (std::memcmp (&panel.bankLibrary.mainBank, &mainBank, sizeof (VelmoraBank)), 0);
+        EXPECT_EQ (mainPanel.remoteBankList.comboBox->getSelectedItemIndex(), bankShown);
+        EXPECT_EQ (std::memcmp (&mainPanel.bankLibrary.mainBank, &mainBank, sizeof (VelmoraBank)), 0);
     }
 }
 

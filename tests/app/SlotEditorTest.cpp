@@ -122,6 +122,11 @@ struct NameCase
     juce::String itemText;
 };
 
+static void PrintTo (const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SaveNameTest : public SlotEditorTest,
                      public ::testing::WithParamInterface<NameCase> {};
 
@@ -150,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, SaveNameTest, ::testing::Values (
                { 0xE9, 't', 0xE9 },
                "  5  " + juce::String::charToString ((juce::juce_wchar) 0xE9) + "t" + juce::String::charToString ((juce::juce_wchar) 0xE9) },
     NameCase { "WideCharacterKeepsLowByte", juce::String::charToString ((juce::juce_wchar) 0x2141), { 0x41 }, "  5  A" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (SlotEditorTest, SaveNameWithoutAPatchSaysSoAndChangesNothing)
 {
@@ -174,6 +179,11 @@ struct KeyCaptureCase
     const char* keyLowShown;
     const char* keyHighShown;
 };
+
+void PrintTo (const KeyCaptureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class KeyCaptureTest : public SlotEditorTest,
                        public ::testing::WithParamInterface<KeyCaptureCase> {};
@@ -209,4 +219,4 @@ INSTANTIATE_TEST_SUITE_P (Cases, KeyCaptureTest, ::testing::Values (
     KeyCaptureCase { "KeyHigh", { KeyboardButton::keyHigh }, "0", "60" },
     KeyCaptureCase { "KeyLowThenKeyHigh", { KeyboardButton::keyLow, KeyboardButton::keyHigh }, "0", "60" },
     KeyCaptureCase { "KeyHighThenKeyLow", { KeyboardButton::keyHigh, KeyboardButton::keyLow }, "60", "127" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

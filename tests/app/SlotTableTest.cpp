@@ -69,6 +69,11 @@ struct ByteCase
     TextRun shown;
 };
 
+static void PrintTo (const ByteCase& c, std::ostream* out)
+{
+    *out << "byte " << c.byte << " = " << c.value;
+}
+
 class SlotLineByteTest : public ::testing::TestWithParam<ByteCase> {};
 
 TEST_P (SlotLineByteTest, ByteIsShownWithItsFill)
@@ -218,6 +223,11 @@ struct ParentSize
 {
     int width, height;
 };
+
+static void PrintTo (const ParentSize& size, std::ostream* out)
+{
+    *out << size.width << " x " << size.height;
+}
 
 class CanvasScaleTest : public CanvasTest, public ::testing::WithParamInterface<ParentSize> {};
 

@@ -13,22 +13,22 @@ protected:
 TEST_F (StartupTest, WithoutSettingsFileShowsPatchZeroAndWritesFreshSettings)
 {
     writeBankFile (folder.getChildFile ("Lying.tcb"), VelmoraBank {});
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (panel.mainList.comboBox->getNumItems(), 128);
-    EXPECT_EQ (selectedText (*panel.mainList.comboBox), "  0  NEW");
-    EXPECT_EQ (panel.nameField.textEditor->getText(), "NEW");
-    EXPECT_EQ (selectedText (*panel.channelList.comboBox), "1");
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 1);
-    EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
-    EXPECT_EQ (selectedText (*panel.libraryList.comboBox), "(None)");
-    EXPECT_EQ (panel.copyList.comboBox->getNumItems(), 0);
+    EXPECT_EQ (mainPanel.mainList.comboBox->getNumItems(), 128);
+    EXPECT_EQ (selectedText (*mainPanel.mainList.comboBox), "  0  NEW");
+    EXPECT_EQ (mainPanel.nameField.textEditor->getText(), "NEW");
+    EXPECT_EQ (selectedText (*mainPanel.channelList.comboBox), "1");
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 1);
+    EXPECT_EQ (itemTexts (*mainPanel.libraryList.comboBox), juce::StringArray ("(None)"));
+    EXPECT_EQ (selectedText (*mainPanel.libraryList.comboBox), "(None)");
+    EXPECT_EQ (mainPanel.copyList.comboBox->getNumItems(), 0);
 
-    EXPECT_EQ (itemTexts (*panel.midiInputList.comboBox), inputNames);
-    EXPECT_EQ (itemTexts (*panel.midiOutputList.comboBox), outputNames);
-    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
-    EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
-    EXPECT_FALSE (panel.deviceLink.hasOutput());
+    EXPECT_EQ (itemTexts (*mainPanel.midiInputList.comboBox), inputNames);
+    EXPECT_EQ (itemTexts (*mainPanel.midiOutputList.comboBox), outputNames);
+    EXPECT_EQ (mainPanel.midiInputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_EQ (mainPanel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_FALSE (mainPanel.deviceLink.hasOutput());
 
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, folder.getFullPathName() }));
     EXPECT_TRUE (device->receivedBytes.empty());
@@ -38,12 +38,12 @@ TEST_F (StartupTest, NothingHappensBeforeTheEventLoopRuns)
 {
     const auto stored = SettingsFileBytes::of (storedRecord ("Lanterra In", "Lanterra Out", 2));
     writeSettingsBytes (stored);
-    auto& panel = startPanel();
+    auto& mainPanel = startPanel();
 
     EXPECT_EQ (readSettingsBytes(), stored);
     EXPECT_TRUE (portEvents.empty());
-    EXPECT_FALSE (panel.deviceLink.hasOutput());
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), 3);
+    EXPECT_FALSE (mainPanel.deviceLink.hasOutput());
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), 3);
 }
 
 TEST_F (StartupTest, StoredPortsThatArePresentAreOpenedAndWrittenBack)
@@ -51,12 +51,12 @@ TEST_F (StartupTest, StoredPortsThatArePresentAreOpenedAndWrittenBack)
     inputNames = { "Other In", "Lanterra In" };
     outputNames = { "Other Out", "Lanterra Out" };
     writeSettings (storedRecord ("Lanterra In", "Lanterra Out", 0));
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (selectedText (*panel.midiInputList.comboBox), "Lanterra In");
-    EXPECT_EQ (selectedText (*panel.midiOutputList.comboBox), "Lanterra Out");
-    EXPECT_EQ (panel.deviceLink.getCurrentMidiInputName(), "Lanterra In");
-    EXPECT_TRUE (panel.deviceLink.hasOutput());
+    EXPECT_EQ (selectedText (*mainPanel.midiInputList.comboBox), "Lanterra In");
+    EXPECT_EQ (selectedText (*mainPanel.midiOutputList.comboBox), "Lanterra Out");
+    EXPECT_EQ (mainPanel.deviceLink.getCurrentMidiInputName(), "Lanterra In");
+    EXPECT_TRUE (mainPanel.deviceLink.hasOutput());
     EXPECT_EQ (ports->getOutputEvents(), juce::StringArray ("open Lanterra Out"));
     EXPECT_TRUE (ports->isInputEnabled ("Lanterra In"));
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("Lanterra In", "Lanterra Out", 0)));
@@ -66,11 +66,11 @@ TEST_F (StartupTest, StoredPortsThatArePresentAreOpenedAndWrittenBack)
 TEST_F (StartupTest, StoredPortsThatAreGoneAreWrittenBackEmpty)
 {
     writeSettings (storedRecord ("Unplugged In", "Unplugged Out", 0));
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
-    EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
-    EXPECT_FALSE (panel.deviceLink.hasOutput());
+    EXPECT_EQ (mainPanel.midiInputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_EQ (mainPanel.midiOutputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_FALSE (mainPanel.deviceLink.hasOutput());
     EXPECT_TRUE (portEvents.empty());
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("", "", 0)));
 }
@@ -80,22 +80,22 @@ TEST_F (StartupTest, TwoPortsOfTheStoredNameSelectTheFirst)
     inputNames = { "Twin", "Twin" };
     outputNames = { "Twin", "Twin" };
     writeSettings (storedRecord ("Twin", "Twin", 0));
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), 0);
-    EXPECT_EQ (panel.midiOutputList.comboBox->getSelectedItemIndex(), 0);
+    EXPECT_EQ (mainPanel.midiInputList.comboBox->getSelectedItemIndex(), 0);
+    EXPECT_EQ (mainPanel.midiOutputList.comboBox->getSelectedItemIndex(), 0);
 }
 
 TEST_F (StartupTest, RestoredInputHearsTheDeviceWithoutTheUser)
 {
     writeSettings (storedRecord ("Lanterra In", "", 0));
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
     VelmoraPatch received {};
     received.name = { 'F', 'R', 'O', 'M', ' ', 'D', 'E', 'V', 'I', 'C', 'E' };
     ports->deliver ("Lanterra In", patchDumpFrame (0, 0, 9, received));
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.bankLibrary.mainBank.patches[9].name == received.name; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return mainPanel.bankLibrary.mainBank.patches[9].name == received.name; }));
 }
 
 struct StoredChannel
@@ -106,19 +106,24 @@ struct StoredChannel
     juce::int32 writtenPosition;
 };
 
+static void PrintTo (const StoredChannel& c, std::ostream* out)
+{
+    *out << "stored position " << c.storedPosition;
+}
+
 class StoredChannelTest : public StartupTest, public ::testing::WithParamInterface<StoredChannel> {};
 
 TEST_P (StoredChannelTest, ChannelIsHeldBeforeTheLoopAndWrittenBackAtItsFirstRun)
 {
     const auto& c = GetParam();
     writeSettings (storedRecord ("", "", c.storedPosition));
-    auto& panel = startPanel();
+    auto& mainPanel = startPanel();
 
-    EXPECT_EQ (selectedText (*panel.channelList.comboBox), c.shown);
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), c.commandChannel);
+    EXPECT_EQ (selectedText (*mainPanel.channelList.comboBox), c.shown);
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), c.commandChannel);
 
     settle();
-    EXPECT_EQ (panel.deviceLink.getCommandChannel(), c.commandChannel);
+    EXPECT_EQ (mainPanel.deviceLink.getCommandChannel(), c.commandChannel);
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of (storedRecord ("", "", c.writtenPosition)));
 }
 
@@ -139,8 +144,8 @@ TEST_F (StartupTest, StoredLibraryFolderIsListedWithItsSubfolders)
     library.getChildFile ("notes.txt").replaceWithText ("not a bank");
     writeSettings ({ "", "", 0, library.getFullPathName() });
 
-    auto& panel = startPanelAndSettle();
-    auto& list = *panel.libraryList.comboBox;
+    auto& mainPanel = startPanelAndSettle();
+    auto& list = *mainPanel.libraryList.comboBox;
 
     ASSERT_EQ (list.getNumItems(), 4);
     EXPECT_EQ (list.getItemText (0), "(None)");
@@ -152,7 +157,7 @@ TEST_F (StartupTest, StoredLibraryFolderIsListedWithItsSubfolders)
     for (int i = 0; i < list.getNumItems(); ++i)
         EXPECT_EQ (list.getItemId (i), i + 1);
 
-    EXPECT_EQ (panel.bankLibrary.libraryFolder, library);
+    EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, library);
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, library.getFullPathName() }));
 }
 
@@ -160,10 +165,10 @@ TEST_F (StartupTest, EmptyStoredLibraryFolderKeepsTheApplicationFolderUnlisted)
 {
     writeBankFile (folder.getChildFile ("Lying.tcb"), VelmoraBank {});
     writeSettings ({ "", "", 0, "" });
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
-    EXPECT_EQ (panel.bankLibrary.libraryFolder, folder);
+    EXPECT_EQ (itemTexts (*mainPanel.libraryList.comboBox), juce::StringArray ("(None)"));
+    EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, folder);
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, folder.getFullPathName() }));
 }
 
@@ -172,10 +177,10 @@ TEST_F (StartupTest, EmptyStoredLibraryFolderKeepsTheApplicationFolderUnlisted)
 TEST_F (StartupTest, RelativeStoredLibraryFolderIsIgnored)
 {
     writeSettings ({ "", "", 0, "library" });
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (panel.bankLibrary.libraryFolder, folder);
-    EXPECT_EQ (itemTexts (*panel.libraryList.comboBox), juce::StringArray ("(None)"));
+    EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, folder);
+    EXPECT_EQ (itemTexts (*mainPanel.libraryList.comboBox), juce::StringArray ("(None)"));
 }
 
 TEST_F (StartupTest, SettingsOfAnotherVersionAreNotApplied)
@@ -184,10 +189,10 @@ TEST_F (StartupTest, SettingsOfAnotherVersionAreNotApplied)
     auto bytes = SettingsFileBytes::of (storedRecord ("Lanterra In", "Lanterra Out", 4));
     bytes[0] = 2;
     writeSettingsBytes (bytes);
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
-    EXPECT_EQ (panel.midiInputList.comboBox->getSelectedItemIndex(), -1);
-    EXPECT_EQ (selectedText (*panel.channelList.comboBox), "1");
+    EXPECT_EQ (mainPanel.midiInputList.comboBox->getSelectedItemIndex(), -1);
+    EXPECT_EQ (selectedText (*mainPanel.channelList.comboBox), "1");
     EXPECT_EQ (readSettingsBytes(), SettingsFileBytes::of ({ "", "", 0, folder.getFullPathName() }));
 }
 
@@ -207,13 +212,13 @@ TEST_F (StartupTest, FirstNotificationsAreTheNoteBoxesInLayoutOrder)
     const auto library = folder.getChildFile ("library");
     writeBankFile (library.getChildFile ("A.tcb"), VelmoraBank {});
     writeSettings ({ "Lanterra In", "Lanterra Out", 3, library.getFullPathName() });
-    auto& panel = startPanelAndSettle();
+    auto& mainPanel = startPanelAndSettle();
 
     auto expected = noteBoxLists();
-    expected.push_back (panel.libraryList.comboBox.get());
-    expected.push_back (panel.midiInputList.comboBox.get());
-    expected.push_back (panel.midiOutputList.comboBox.get());
-    expected.push_back (panel.mainList.comboBox.get());
+    expected.push_back (mainPanel.libraryList.comboBox.get());
+    expected.push_back (mainPanel.midiInputList.comboBox.get());
+    expected.push_back (mainPanel.midiOutputList.comboBox.get());
+    expected.push_back (mainPanel.mainList.comboBox.get());
 
     // Everything already stands where patch 0 puts it, so nothing further is announced.
     EXPECT_EQ (listChanges, expected);

@@ -27,6 +27,11 @@ struct LoadCase
     size_t fileSize;
 };
 
+void PrintTo (const LoadCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class LoadLengths : public LibraryFiles, public testing::WithParamInterface<LoadCase> {};
 
 const LoadCase loadCases[] = {
@@ -52,7 +57,7 @@ TEST_P (LoadLengths, ReplacesTheFilesLengthAndKeepsTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, LoadLengths, testing::ValuesIn (loadCases),
-                          [] (const auto& info) { return std::to_string (info.param.fileSize) + "Bytes"; });
+                          [] (const auto& caseInfo) { return std::to_string (caseInfo.param.fileSize) + "Bytes"; });
 
 TEST_F (LibraryFiles, LoadIntoTheCopyBankLeavesTheMainBank)
 {
@@ -159,6 +164,11 @@ struct FailedSaveCase
     bool asOrdinaryUser;      // for the checks of permissions, which root ignores
 };
 
+void PrintTo (const FailedSaveCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 // The targets stand ready in a folder that an ordinary user can reach; every
 // one of them but the read-only ones could be written to by anyone.
 class FailedSaves : public LibraryFiles, public testing::WithParamInterface<FailedSaveCase>
@@ -235,7 +245,7 @@ TEST_P (FailedSaves, ReportFailureAndLeaveEverythingAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, FailedSaves, testing::ValuesIn (failedSaveCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 namespace
 {
@@ -287,6 +297,11 @@ struct ModeCase
     int expectedMode;
 };
 
+void PrintTo (const ModeCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class SavedModes : public LibraryFiles, public testing::WithParamInterface<ModeCase> {};
 
 const ModeCase modeCases[] = {
@@ -317,7 +332,7 @@ TEST_P (SavedModes, FileHasTheExpectedMode)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, SavedModes, testing::ValuesIn (modeCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 namespace
 {
@@ -326,6 +341,11 @@ struct InPlaceCase
     const char* description;
     int folderMode;
 };
+
+void PrintTo (const InPlaceCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
 
 // The folder refuses the replacement, but the bank itself can be written.
 class InPlaceSaves : public LibraryFiles, public testing::WithParamInterface<InPlaceCase> {};
@@ -353,4 +373,4 @@ TEST_P (InPlaceSaves, AWritableBankIsSavedInPlaceByAnOrdinaryUser)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, InPlaceSaves, testing::ValuesIn (inPlaceCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

@@ -44,6 +44,11 @@ struct ListingCase
     std::vector<const char*> expectedNames;
 };
 
+void PrintTo (const ListingCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class ListingCases : public LibraryListing, public testing::WithParamInterface<ListingCase> {};
 
 const ListingCase listingCases[] = {
@@ -72,7 +77,7 @@ TEST_P (ListingCases, ListsEveryBankFileByNameWithItsFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, ListingCases, testing::ValuesIn (listingCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 TEST_F (LibraryListing, SameNamesKeepTheirOwnFiles)
 {

@@ -39,6 +39,11 @@ struct ExactBytesCase
     Bytes bytes;
 };
 
+void PrintTo (const ExactBytesCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class ExactBytes : public SettingsFile, public testing::WithParamInterface<ExactBytesCase> {};
 
 const ExactBytesCase exactBytesCases[] = {
@@ -66,13 +71,19 @@ TEST_P (ExactBytes, ReadGivesThisRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ExactBytes, testing::ValuesIn (exactBytesCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 TEST_F (SettingsFile, SettingsFileLiesInTheSettingsFolder)
 {
     library.libraryFolder = temp.folder.getChildFile ("elsewhere");
 
     EXPECT_EQ (library.getSettingsFile().getFullPathName(), temp.folder.getFullPathName() + "/VelmoraSettings.tcs");
+}
+
+static void PrintTo (const SettingsRecord& record, std::ostream* out)
+{
+    *out << "in \"" << record.inputName << "\", out \"" << record.outputName << "\", channel position "
+         << record.channelIndex << ", folder \"" << record.libraryFolder << "\"";
 }
 
 namespace
@@ -131,6 +142,11 @@ struct FailedWriteCase
     size_t fileSizeLimit;     // 0: none
     bool asOrdinaryUser;      // for the checks of permissions, which root ignores
 };
+
+void PrintTo (const FailedWriteCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
 
 const Bytes oldSettingsBytes = SettingsFileBytes().i32 (1).text ("OLD IN").text ("OLD OUT").i32 (5).text ("/old").bytes;
 
@@ -194,7 +210,7 @@ TEST_P (FailedSettingsWrites, LeaveEverythingAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, FailedSettingsWrites, testing::ValuesIn (failedWriteCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 TEST_F (SettingsFile, ALinkIsWrittenThroughAndKept)
 {
@@ -283,6 +299,11 @@ struct ReadCase
     std::optional<SettingsRecord> expected;
 };
 
+void PrintTo (const ReadCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
 class ReadCases : public SettingsFile, public testing::WithParamInterface<ReadCase> {};
 
 const SettingsFileBytes wellFormed = SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).text ("/L");
@@ -327,4 +348,4 @@ TEST_P (ReadCases, GiveTheExpectedRecordOrNone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ReadCases, testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.description); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

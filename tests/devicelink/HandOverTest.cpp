@@ -184,6 +184,11 @@ namespace
         std::vector<int> repliesArrivingWhileUp;   // the channels of replies that come while the box is up
     };
 
+    void PrintTo (const ModalBoxCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
+
     const ModalBoxCase modalBoxCases[] = {
         { "NewRepliesArriveWhileTheBoxIsUp", { 4, 5 } },
         // Nothing new posts an update then: the effects already queued must go on by themselves.
@@ -239,4 +244,4 @@ TEST_P (ModalBoxTest, AListenerRunningAModalLoopCannotReorderOrHoldUpTheEffects)
 }
 
 INSTANTIATE_TEST_SUITE_P (HandOver, ModalBoxTest, testing::ValuesIn (modalBoxCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

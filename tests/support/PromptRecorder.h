@@ -12,8 +12,9 @@
 // lives: it records every message box and dismisses it at once, and answers
 // each file dialog with the next queued file, or cancels it (an empty
 // juce::File) when none is queued; a question to overwrite a file is answered
-// with the next queued answer, or "Cancel" when none is queued. Installs itself on construction and puts
-// JUCE's own boxes back on destruction. Message thread only.
+// with the next queued answer, or "Cancel" when none is queued. Installs itself
+// on construction and hands the boxes back to the default handler, if any, on
+// destruction. Message thread only.
 class PromptRecorder : public Prompts::Handler
 {
 public:

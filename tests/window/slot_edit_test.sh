@@ -6,19 +6,8 @@
 # Usage: slot_edit_test.sh PATH_TO_VELMORA   (runs itself under Xvfb when no display is set)
 set -euo pipefail
 
-program="$(realpath "$1")"
-
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
-
-source "$(dirname "$0")/window_session.sh"
-
-ensure_window_manager
-start_program
-window="$(main_window)" || fail "the main window did not open"
-
-read -r origin_x origin_y width height < <(geometry "$window")
+# Sets program, and window with its origin_x, origin_y, width and height.
+source "$(dirname "$0")/window_session.sh" "$@"
 
 # The panel is a canvas of 1800 x 600 units stretched over the window's content.
 screen_x() { awk -v u="$1" -v o="$origin_x" -v s="$width" 'BEGIN {printf "%d", o + u * s / 1800}'; }

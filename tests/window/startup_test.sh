@@ -8,19 +8,8 @@
 # Usage: startup_test.sh PATH_TO_VELMORA   (runs itself under Xvfb when no display is set)
 set -euo pipefail
 
-program="$(realpath "$1")"
-
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
-
-source "$(dirname "$0")/window_session.sh"
-
-ensure_window_manager
-start_program
-window="$(main_window)" || fail "the main window did not open"
-
-read -r origin_x origin_y width height < <(geometry "$window")
+# Sets program, and window with its origin_x, origin_y, width and height.
+source "$(dirname "$0")/window_session.sh" "$@"
 [ "$width" = 1800 ] && [ "$height" = 600 ] || fail "the window's client area is ${width} x ${height}, not 1800 x 600"
 
 # The first run of the event loop writes the settings once; remove them, so that

@@ -1,6 +1,13 @@
 # Shared by the real-window tests: a scratch folder, a window manager, the
-# program started from a fresh copy, and small helpers. Source it after
-# setting `program`; it runs under the display the test was started on.
+# program started from a fresh copy in its window, and small helpers. Source it
+# with the test's arguments (the path of the program); without a display, it
+# runs the whole test again under Xvfb.
+
+program="$(realpath "$1")"
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
 
 work="$(realpath "$(mktemp -d)")"
 started=()
@@ -64,3 +71,8 @@ geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                              /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
+
+ensure_window_manager
+start_program
+window="$(main_window)" || fail "the main window did not open"
+read -r origin_x origin_y width height < <(geometry "$window")

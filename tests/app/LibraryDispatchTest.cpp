@@ -112,7 +112,7 @@ struct BankFileNameCase
     const char* saved;
 };
 
-void PrintTo (const BankFileNameCase& c, std::ostream* os) { *os << c.typed; }
+static void PrintTo (const BankFileNameCase& c, std::ostream* os) { *os << c.typed; }
 
 class BankFileNameTest : public LibraryDispatchTest,
                      public ::testing::WithParamInterface<BankFileNameCase> {};
@@ -167,7 +167,7 @@ struct ExistingBankCase
     bool overwrite;
 };
 
-void PrintTo (const ExistingBankCase& c, std::ostream* os) { *os << c.name; }
+static void PrintTo (const ExistingBankCase& c, std::ostream* os) { *os << c.name; }
 
 class ExistingBankTest : public LibraryDispatchTest,
                          public ::testing::WithParamInterface<ExistingBankCase> {};

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/DynamicType.h"
 #include "app/Main.h"
 #include "app/StandardLookAndFeel.h"
 #include "widgets/WidgetTestHelpers.h"
@@ -88,14 +89,14 @@ TEST (StandardLookAndFeel, IsExactlyV3WhileItLivesAndTheFrameworksOwnAfterwards)
 {
     DefaultLookRestorer restorer;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    ASSERT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V4));
+    ASSERT_EQ (dynamicTypeOf (currentDefault()), typeid (juce::LookAndFeel_V4));
 
     {
         StandardLookAndFeel standard;
-        EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V3));
+        EXPECT_EQ (dynamicTypeOf (currentDefault()), typeid (juce::LookAndFeel_V3));
     }
 
-    EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V4));
+    EXPECT_EQ (dynamicTypeOf (currentDefault()), typeid (juce::LookAndFeel_V4));
 }
 
 // The application as the framework runs it, from the framework's own default look:
@@ -112,12 +113,12 @@ TEST (Application, DrawsWithV3FromStartUpAndHandsTheDefaultBackAtShutdown)
         VelmoraApplication application;
         application.initialise ({});
 
-        EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V3));
+        EXPECT_EQ (dynamicTypeOf (currentDefault()), typeid (juce::LookAndFeel_V3));
 
         auto* window = findMainWindow();
         ASSERT_NE (window, nullptr);
         auto& mainPanel = window->getPanel();
-        EXPECT_EQ (typeid (mainPanel.keyHighList.comboBox->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
+        EXPECT_EQ (dynamicTypeOf (mainPanel.keyHighList.comboBox->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
         EXPECT_EQ (mainPanel.keyHighList.comboBox->getText(), "127");
         EXPECT_EQ (mainPanel.modeList.comboBox->getText(), "Dual");
         expectShownWhole (*mainPanel.keyHighList.comboBox, "KEY HIGH");
@@ -125,7 +126,7 @@ TEST (Application, DrawsWithV3FromStartUpAndHandsTheDefaultBackAtShutdown)
 
         application.shutdown();
         EXPECT_EQ (findMainWindow(), nullptr);
-        EXPECT_EQ (typeid (currentDefault()), typeid (juce::LookAndFeel_V4));
+        EXPECT_EQ (dynamicTypeOf (currentDefault()), typeid (juce::LookAndFeel_V4));
     }
 }
 
@@ -137,7 +138,7 @@ struct WidestItem
     const char* item;
 };
 
-void PrintTo (const WidestItem& row, std::ostream* out)
+static void PrintTo (const WidestItem& row, std::ostream* out)
 {
     *out << row.list;
 }

@@ -180,7 +180,7 @@ struct KeyCaptureCase
     const char* keyHighShown;
 };
 
-void PrintTo (const KeyCaptureCase& c, std::ostream* out)
+static void PrintTo (const KeyCaptureCase& c, std::ostream* out)
 {
     *out << c.name;
 }

@@ -1,4 +1,5 @@
 #include "WidgetTestHelpers.h"
+#include "support/DynamicType.h"
 #include "widgets/QuillButton.h"
 #include "widgets/QuillHeader.h"
 #include "widgets/QuillNoteBox.h"
@@ -43,7 +44,7 @@ TEST (StandardLook, DrawsEveryStandardControlWithExactlyLookAndFeelV3)
     {
         auto widget = c.make();
         for (auto* child : widget->getChildren())
-            EXPECT_EQ (typeid (child->getLookAndFeel()), typeid (juce::LookAndFeel_V3))
+            EXPECT_EQ (dynamicTypeOf (child->getLookAndFeel()), typeid (juce::LookAndFeel_V3))
                 << c.widget << " " << child->getName();
     }
 }
@@ -66,7 +67,7 @@ TEST (StandardLook, ListsAndTextFieldHaveAWhiteFace)
 TEST (StandardLook, TheTabButtonsToggleKeepsItsOwnLook)
 {
     TesselTabButton tab;
-    EXPECT_EQ (typeid (tab.toggleButton->getLookAndFeel()), typeid (TesselTabButtonLookandFeel));
-    EXPECT_EQ (typeid (tab.label->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
+    EXPECT_EQ (dynamicTypeOf (tab.toggleButton->getLookAndFeel()), typeid (TesselTabButtonLookandFeel));
+    EXPECT_EQ (dynamicTypeOf (tab.label->getLookAndFeel()), typeid (juce::LookAndFeel_V3));
 }
 } // namespace

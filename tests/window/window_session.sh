@@ -13,9 +13,12 @@ work="$(realpath "$(mktemp -d)")"
 started=()
 passed=false
 
+# Waits for what it stops: a window manager still going away would look to the
+# next test on this display as one that runs.
 finish() {
     for pid in "${started[@]}"; do
         kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     if $passed; then
         rm -rf "$work"
@@ -39,8 +42,12 @@ wait_for() {
     return 1
 }
 
+# The root window's mark outlives a window manager that was stopped; its check
+# window does not.
 window_manager_runs() {
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+    local check
+    check="$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '/window id/ {print $NF}')"
+    [ -n "$check" ] && xwininfo -id "$check" >/dev/null 2>&1
 }
 
 # The close button needs a window manager to deliver the close request.

@@ -12,12 +12,6 @@
 
 namespace
 {
-    class IgnoredInput : public juce::MidiInputCallback
-    {
-    public:
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
-    };
-
     // The rules the reports must keep, whatever the bytes were.
     class CheckingListener : public DeviceLink::Listener
     {
@@ -58,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const bool stopBeforeApplying = (data[0] & 0x80) != 0;
 
     auto bank = std::make_unique<VelmoraBank>();
-    IgnoredInput input;
+    FuzzEnvironment::IgnoredInput input;
     CheckingListener listener;
     RecordingMidiPorts::Messages sent;
 

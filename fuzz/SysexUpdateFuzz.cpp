@@ -13,12 +13,6 @@
 
 namespace
 {
-    class IgnoredInput : public juce::MidiInputCallback
-    {
-    public:
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
-    };
-
     class IgnoredReports : public DeviceLink::Listener
     {
     public:
@@ -66,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     FuzzEnvironment::writeFile (file, data, size);
 
     VelmoraBank bank {};
-    IgnoredInput input;
+    FuzzEnvironment::IgnoredInput input;
     IgnoredReports reports;
     RecordingPrompts prompts;
     RecordingMidiPorts::Messages sent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -30,4 +31,11 @@ namespace FuzzEnvironment
     // Ends the run with the broken rule when the condition fails: libFuzzer keeps
     // the input as a crash, like any other fault.
     void require (bool condition, const char* rule);
+
+    // The device link's input callback where the target feeds the parser itself.
+    class IgnoredInput : public juce::MidiInputCallback
+    {
+    public:
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
+    };
 }

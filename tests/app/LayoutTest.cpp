@@ -213,7 +213,7 @@ TEST_F (LayoutTest, NoteBoxesOfferTheirOwnItemsAndStandOnTheirStartPositions)
     }
 }
 
-TEST_F (LayoutTest, BankHighListsEndWithTheThreeSpecialBanks)
+TEST_F (LayoutTest, BankHighListsEndWithTheThreeNamedBanks)
 {
     for (auto* box : { &panel->bankHighAList, &panel->bankHighBList })
     {

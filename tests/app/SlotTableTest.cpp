@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P (Columns, SlotLineByteTest, ::testing::Values (
     ByteCase { 9, 10, { "10", 6 } }, ByteCase { 10, 9, { "9", 9 } }, ByteCase { 10, 10, { "10", 6 } },
     ByteCase { 11, 9, { "9", 7 } }, ByteCase { 11, 10, { "10", 4 } }, ByteCase { 12, 9, { "9", 9 } },
     ByteCase { 12, 10, { "10", 6 } },
-    // Bank high: the three special banks, and every other byte as a number.
+    // Bank high: the three named banks, and every other byte as a number.
     ByteCase { 8, 131, { "OB1", 1 } }, ByteCase { 8, 130, { "OBM", 1 } }, ByteCase { 8, 129, { "OBS", 1 } },
     ByteCase { 8, 128, { "128", 1 } }, ByteCase { 8, 132, { "132", 1 } }, ByteCase { 11, 131, { "OB1", 1 } },
     ByteCase { 11, 45, { "45", 4 } },

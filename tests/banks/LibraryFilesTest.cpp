@@ -1,7 +1,7 @@
 #include "BankTestSupport.h"
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
-#include "support/SpecialFiles.h"
+#include "support/FileSystemEntries.h"
 
 namespace
 {
@@ -75,15 +75,15 @@ TEST_F (LibraryFiles, LoadIntoTheCopyBankLeavesTheMainBank)
 TEST_F (LibraryFiles, UnreadableSourcesChangeNothing)
 {
     temp.file ("folder.tcb").createDirectory();
-    ASSERT_TRUE (SpecialFiles::makeNamedPipe (temp.file ("Pipe.tcb")));
-    const SpecialFiles::SocketFile socket (temp.file ("socket.tcb"));
+    ASSERT_TRUE (FileSystemEntries::makeNamedPipe (temp.file ("Pipe.tcb")));
+    const FileSystemEntries::SocketFile socket (temp.file ("socket.tcb"));
     ASSERT_TRUE (socket.made);
-    ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("zeros.tcb"), "/dev/zero"));
+    ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("zeros.tcb"), "/dev/zero"));
 
     for (const auto& file : { temp.file ("missing.tcb"), temp.file ("folder.tcb"), temp.file ("Pipe.tcb"),
                               temp.file ("socket.tcb"), juce::File ("/dev/zero"), temp.file ("zeros.tcb") })
     {
-        EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
+        EXPECT_TRUE (FileSystemEntries::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
             << file.getFullPathName() << " was waited for";
         EXPECT_EQ (bankBytes (library.mainBank), defaultBank()) << file.getFullPathName();
     }
@@ -93,7 +93,7 @@ TEST_F (LibraryFiles, ALinkToABankLoadsTheBank)
 {
     const auto content = patternBytes (bankSize);
     writeBytes (temp.file ("banks/real.tcb"), content);
-    ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("link.tcb"), "banks/real.tcb"));
+    ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("link.tcb"), "banks/real.tcb"));
 
     library.LoadLibraryBank (temp.file ("link.tcb"), library.mainBank);
 
@@ -180,20 +180,20 @@ protected:
         writeBytes (shared.file ("old.tcb"), oldContent);
         writeBytes (shared.file ("folder.tcb/inside.tcb"), oldContent);
         ASSERT_TRUE (shared.file ("empty.tcb").createDirectory());
-        ASSERT_TRUE (SpecialFiles::makeLink (shared.file ("folderLink.tcb"), "folder.tcb"));
-        ASSERT_TRUE (SpecialFiles::makeLink (shared.file ("loop.tcb"), "loop.tcb"));
-        ASSERT_TRUE (SpecialFiles::makeNamedPipe (shared.file ("pipe.tcb")));
-        ASSERT_TRUE (SpecialFiles::makeSocketFile (shared.file ("socket.tcb")));
+        ASSERT_TRUE (FileSystemEntries::makeLink (shared.file ("folderLink.tcb"), "folder.tcb"));
+        ASSERT_TRUE (FileSystemEntries::makeLink (shared.file ("loop.tcb"), "loop.tcb"));
+        ASSERT_TRUE (FileSystemEntries::makeNamedPipe (shared.file ("pipe.tcb")));
+        ASSERT_TRUE (FileSystemEntries::makeSocketFile (shared.file ("socket.tcb")));
         writeBytes (shared.file ("readOnly.tcb"), oldContent);
         writeBytes (shared.file ("closed/readOnly.tcb"), oldContent);
 
         for (const auto* name : { "old.tcb", "folder.tcb/inside.tcb" })
-            ASSERT_TRUE (SpecialFiles::setMode (shared.file (name), 0666));
+            ASSERT_TRUE (FileSystemEntries::setMode (shared.file (name), 0666));
 
         for (const auto* name : { "readOnly.tcb", "closed/readOnly.tcb" })
-            ASSERT_TRUE (SpecialFiles::setMode (shared.file (name), 0444));
+            ASSERT_TRUE (FileSystemEntries::setMode (shared.file (name), 0444));
 
-        ASSERT_TRUE (SpecialFiles::setMode (shared.file ("closed"), 0555));
+        ASSERT_TRUE (FileSystemEntries::setMode (shared.file ("closed"), 0555));
     }
 
     bool save (const juce::File& target)
@@ -255,16 +255,16 @@ protected:
     // link.tcb -> links/hop.tcb -> ../banks/real.tcb, each relative to its own folder.
     void SetUp() override
     {
-        ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("link.tcb"), "links/hop.tcb"));
-        ASSERT_TRUE (SpecialFiles::makeLink (temp.file ("links/hop.tcb"), "../banks/real.tcb"));
+        ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("link.tcb"), "links/hop.tcb"));
+        ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("links/hop.tcb"), "../banks/real.tcb"));
         temp.file ("banks/real.tcb").getParentDirectory().createDirectory();
     }
 
     void expectWrittenThroughAndLinksKept()
     {
         EXPECT_EQ (readBytes (temp.file ("banks/real.tcb")), defaultBank());
-        EXPECT_TRUE (SpecialFiles::isLink (temp.file ("link.tcb")));
-        EXPECT_TRUE (SpecialFiles::isLink (temp.file ("links/hop.tcb")));
+        EXPECT_TRUE (FileSystemEntries::isLink (temp.file ("link.tcb")));
+        EXPECT_TRUE (FileSystemEntries::isLink (temp.file ("links/hop.tcb")));
         EXPECT_EQ (snapshotOf (temp.folder).size(), 5u) << "no temporary file is left";
     }
 };
@@ -319,7 +319,7 @@ TEST_P (SavedModes, FileHasTheExpectedMode)
     if (GetParam().existingMode >= 0)
     {
         writeBytes (target, patternBytes (40000));
-        ASSERT_TRUE (SpecialFiles::setMode (target, GetParam().existingMode));
+        ASSERT_TRUE (FileSystemEntries::setMode (target, GetParam().existingMode));
     }
 
     const auto savedUmask = umask (GetParam().umask);
@@ -328,7 +328,7 @@ TEST_P (SavedModes, FileHasTheExpectedMode)
 
     ASSERT_TRUE (saved);
     EXPECT_EQ (readBytes (target), defaultBank());
-    EXPECT_EQ (SpecialFiles::modeOf (target), GetParam().expectedMode);
+    EXPECT_EQ (FileSystemEntries::modeOf (target), GetParam().expectedMode);
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, SavedModes, testing::ValuesIn (modeCases),
@@ -362,13 +362,13 @@ TEST_P (InPlaceSaves, AWritableBankIsSavedInPlaceByAnOrdinaryUser)
     ASSERT_TRUE (shared.isReady());
     const auto target = shared.file ("folder/bank.tcb");
     writeBytes (target, patternBytes (40000));
-    ASSERT_TRUE (SpecialFiles::setMode (target, 0666));
-    ASSERT_TRUE (SpecialFiles::setMode (target.getParentDirectory(), GetParam().folderMode));
+    ASSERT_TRUE (FileSystemEntries::setMode (target, 0666));
+    ASSERT_TRUE (FileSystemEntries::setMode (target.getParentDirectory(), GetParam().folderMode));
 
     EXPECT_EQ (shared.saveBank (target), 0);
 
     EXPECT_EQ (readBytes (target), defaultBank());
-    EXPECT_EQ (SpecialFiles::modeOf (target), 0666);
+    EXPECT_EQ (FileSystemEntries::modeOf (target), 0666);
     EXPECT_EQ (snapshotOf (target.getParentDirectory()).size(), 1u) << "no temporary file is left";
 }
 

@@ -1,5 +1,5 @@
 #include "BankTestSupport.h"
-#include "support/SpecialFiles.h"
+#include "support/FileSystemEntries.h"
 
 namespace
 {
@@ -178,13 +178,13 @@ TEST_F (LibraryListing, LinkedFoldersAreNotDescendedButLinkedFilesAreListed)
 // waits for a writer nor changes the bank.
 TEST_F (LibraryListing, APipeIsListedButLoadsNothing)
 {
-    ASSERT_TRUE (SpecialFiles::makeNamedPipe (temp.file ("Pipe.tcb")));
+    ASSERT_TRUE (FileSystemEntries::makeNamedPipe (temp.file ("Pipe.tcb")));
     const auto bankBefore = bankBytes (library.mainBank);
 
     ASSERT_EQ (library.ReloadBankList(), juce::StringArray ("Pipe"));
     const auto file = library.getListedBankFile (0);
 
-    EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
+    EXPECT_TRUE (FileSystemEntries::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
         << "the load waited for a writer";
     EXPECT_EQ (bankBytes (library.mainBank), bankBefore);
 }

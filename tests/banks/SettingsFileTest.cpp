@@ -1,7 +1,7 @@
 #include "BankTestSupport.h"
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
-#include "support/SpecialFiles.h"
+#include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 
 #include <functional>
@@ -153,7 +153,7 @@ const Bytes oldSettingsBytes = SettingsFileBytes().i32 (1).text ("OLD IN").text 
 void oldFile (const juce::File& settingsFile, int mode)
 {
     writeBytes (settingsFile, oldSettingsBytes);
-    ASSERT_TRUE (SpecialFiles::setMode (settingsFile, mode));
+    ASSERT_TRUE (FileSystemEntries::setMode (settingsFile, mode));
 }
 
 // The settings folder is shared.work; anyone may write to it unless a case closes it.
@@ -170,19 +170,19 @@ const FailedWriteCase failedWriteCases[] = {
     { "SettingsFileIsALinkToAFolder", [] (const auto& shared, const auto& file)
       {
           shared.folder ("work/folder");
-          ASSERT_TRUE (SpecialFiles::makeLink (file, "folder"));
+          ASSERT_TRUE (FileSystemEntries::makeLink (file, "folder"));
       }, 0, false },
     { "SettingsFileIsALinkToItself", [] (const auto&, const auto& file)
-      { ASSERT_TRUE (SpecialFiles::makeLink (file, file.getFileName())); }, 0, false },
-    { "SettingsFileIsANamedPipe", [] (const auto&, const auto& file) { ASSERT_TRUE (SpecialFiles::makeNamedPipe (file)); }, 0, false },
+      { ASSERT_TRUE (FileSystemEntries::makeLink (file, file.getFileName())); }, 0, false },
+    { "SettingsFileIsANamedPipe", [] (const auto&, const auto& file) { ASSERT_TRUE (FileSystemEntries::makeNamedPipe (file)); }, 0, false },
     { "ReadOnlyFileInAWritableFolder", [] (const auto&, const auto& file) { oldFile (file, 0444); }, 0, true },
     { "ReadOnlyFileInAReadOnlyFolder", [] (const auto&, const auto& file)
       {
           oldFile (file, 0444);
-          ASSERT_TRUE (SpecialFiles::setMode (file.getParentDirectory(), 0555));
+          ASSERT_TRUE (FileSystemEntries::setMode (file.getParentDirectory(), 0555));
       }, 0, true },
     { "NewFileInAReadOnlyFolder", [] (const auto&, const auto& file)
-      { ASSERT_TRUE (SpecialFiles::setMode (file.getParentDirectory(), 0555)); }, 0, true },
+      { ASSERT_TRUE (FileSystemEntries::setMode (file.getParentDirectory(), 0555)); }, 0, true },
 };
 } // namespace
 
@@ -215,24 +215,24 @@ INSTANTIATE_TEST_SUITE_P (Settings, FailedSettingsWrites, testing::ValuesIn (fai
 TEST_F (SettingsFile, ALinkIsWrittenThroughAndKept)
 {
     writeBytes (temp.file ("elsewhere/settings"), oldSettingsBytes);
-    ASSERT_TRUE (SpecialFiles::makeLink (settingsFile(), "elsewhere/settings"));
+    ASSERT_TRUE (FileSystemEntries::makeLink (settingsFile(), "elsewhere/settings"));
 
     library.WriteSettings (record ("IN", "OUT", 0, "/L"));
 
     EXPECT_EQ (readBytes (temp.file ("elsewhere/settings")), exactBytesCases[0].bytes);
-    EXPECT_TRUE (SpecialFiles::isLink (settingsFile()));
+    EXPECT_TRUE (FileSystemEntries::isLink (settingsFile()));
     EXPECT_EQ (snapshotOf (temp.folder).size(), 3u) << "no temporary file is left";
 }
 
 TEST_F (SettingsFile, AReplacedFileKeepsItsMode)
 {
     writeBytes (settingsFile(), oldSettingsBytes);
-    ASSERT_TRUE (SpecialFiles::setMode (settingsFile(), 0640));
+    ASSERT_TRUE (FileSystemEntries::setMode (settingsFile(), 0640));
 
     library.WriteSettings (record ("IN", "OUT", 0, "/L"));
 
     EXPECT_EQ (readBytes (settingsFile()), exactBytesCases[0].bytes);
-    EXPECT_EQ (SpecialFiles::modeOf (settingsFile()), 0640);
+    EXPECT_EQ (FileSystemEntries::modeOf (settingsFile()), 0640);
 }
 
 // No temporary file can be made beside it, but the file itself can be written.
@@ -242,12 +242,12 @@ TEST (SettingsFolder, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
     ASSERT_TRUE (shared.isReady());
     const auto file = BankLibrary (shared.work).getSettingsFile();
     oldFile (file, 0666);
-    ASSERT_TRUE (SpecialFiles::setMode (shared.work, 0555));
+    ASSERT_TRUE (FileSystemEntries::setMode (shared.work, 0555));
 
     EXPECT_EQ (shared.writeSettings (shared.work), 0);
 
     EXPECT_EQ (readBytes (file), exactBytesCases[0].bytes);
-    EXPECT_EQ (SpecialFiles::modeOf (file), 0666);
+    EXPECT_EQ (FileSystemEntries::modeOf (file), 0666);
     EXPECT_EQ (shared.work.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
@@ -262,9 +262,9 @@ TEST_F (SettingsFile, WhatCannotBeOpenedGivesNoRecord)
     using Arrange = std::function<void (const juce::File&)>;
     const std::pair<const char*, Arrange> cases[] = {
         { "folder", [] (const juce::File& file) { ASSERT_TRUE (file.createDirectory()); } },
-        { "named pipe", [] (const juce::File& file) { ASSERT_TRUE (SpecialFiles::makeNamedPipe (file)); } },
-        { "socket", [] (const juce::File& file) { ASSERT_TRUE (SpecialFiles::makeSocketFile (file)); } },
-        { "link to a device", [] (const juce::File& file) { ASSERT_TRUE (SpecialFiles::makeLink (file, "/dev/zero")); } },
+        { "named pipe", [] (const juce::File& file) { ASSERT_TRUE (FileSystemEntries::makeNamedPipe (file)); } },
+        { "socket", [] (const juce::File& file) { ASSERT_TRUE (FileSystemEntries::makeSocketFile (file)); } },
+        { "link to a device", [] (const juce::File& file) { ASSERT_TRUE (FileSystemEntries::makeLink (file, "/dev/zero")); } },
     };
 
     for (const auto& [description, arrange] : cases)
@@ -276,7 +276,7 @@ TEST_F (SettingsFile, WhatCannotBeOpenedGivesNoRecord)
         arrange (file);
 
         std::optional<SettingsRecord> actual;
-        EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { actual = library.ReadSettings(); }))
+        EXPECT_TRUE (FileSystemEntries::returnsWithoutAWriter (file, [&] { actual = library.ReadSettings(); }))
             << "the read waited for a writer";
         EXPECT_FALSE (actual.has_value());
     }
@@ -285,7 +285,7 @@ TEST_F (SettingsFile, WhatCannotBeOpenedGivesNoRecord)
 TEST_F (SettingsFile, ALinkToASettingsFileIsRead)
 {
     writeBytes (temp.file ("elsewhere/settings"), exactBytesCases[0].bytes);
-    ASSERT_TRUE (SpecialFiles::makeLink (settingsFile(), "elsewhere/settings"));
+    ASSERT_TRUE (FileSystemEntries::makeLink (settingsFile(), "elsewhere/settings"));
 
     expectEqual (library.ReadSettings(), exactBytesCases[0].record);
 }

@@ -1,5 +1,5 @@
 #include "DeviceLinkFixture.h"
-#include "support/SpecialFiles.h"
+#include "support/FileSystemEntries.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -92,8 +92,8 @@ TEST_F (UpdateTest, AFileThatCannotBeReadSendsNothingAndSaysSo)
     ASSERT_TRUE (folder.isDirectory());
 
     // Only a regular file is read: a pipe would hold up the window, a device never end.
-    ASSERT_TRUE (SpecialFiles::makeNamedPipe (folder.getChildFile ("pipe.syx")));
-    const SpecialFiles::SocketFile socket (folder.getChildFile ("socket.syx"));
+    ASSERT_TRUE (FileSystemEntries::makeNamedPipe (folder.getChildFile ("pipe.syx")));
+    const FileSystemEntries::SocketFile socket (folder.getChildFile ("socket.syx"));
     ASSERT_TRUE (socket.made);
 
     for (const auto& file : { folder.getChildFile ("missing.syx"), folder, folder.getChildFile ("pipe.syx"),
@@ -102,7 +102,7 @@ TEST_F (UpdateTest, AFileThatCannotBeReadSendsNothingAndSaysSo)
         SCOPED_TRACE (file.getFullPathName());
         prompts.messages.clear();
 
-        EXPECT_TRUE (SpecialFiles::returnsWithoutAWriter (file, [&] { link->SendUpdateFile (file); }))
+        EXPECT_TRUE (FileSystemEntries::returnsWithoutAWriter (file, [&] { link->SendUpdateFile (file); }))
             << "the read waited for a writer";
 
         EXPECT_TRUE (sentToDevice().empty());

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 // Things that stand in a folder under a file's name without being regular files.
-namespace SpecialFiles
+namespace FileSystemEntries
 {
     inline bool makeNamedPipe (const juce::File& path)
     {

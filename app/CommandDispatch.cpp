@@ -23,13 +23,14 @@ int selectedNumber (const juce::ComboBox& list)
     return list.getItemText (list.getSelectedItemIndex()).getIntValue();
 }
 
-// A bank saved without its extension would never be listed or offered by the
-// open dialog again, so it gets one. The dialog asked about the name as typed,
-// not about the name with the extension, so that one is asked about here.
+// A bank saved under a name that the listing does not take would never be
+// listed or offered by the open dialog again, so it gets the extension. The
+// dialog asked about the name as typed, not about the name with the
+// extension, so that one is asked about here.
 // Gives nothing when the user would not replace the file.
 std::optional<juce::File> fileToSaveBankAs (const juce::File& chosen)
 {
-    if (chosen.getFileName().endsWithIgnoreCase (".tcb"))
+    if (BankLibrary::isListedAsBank (chosen.getFileName()))
         return chosen;
 
     const auto file = chosen.getSiblingFile (chosen.getFileName() + ".tcb");

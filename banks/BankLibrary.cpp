@@ -7,6 +7,7 @@
 namespace
 {
 constexpr juce::int32 settingsVersion = 1;
+const char* const bankFileWildcard = "*.tcb";
 const char* const settingsFileName = "VelmoraSettings.tcs";
 
 VelmoraPatch makeDefaultPatch()
@@ -107,7 +108,7 @@ juce::StringArray BankLibrary::ReloadBankList()
     juce::StringArray names;
     listedBankFiles.clearQuick();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder, true, "*.tcb", juce::File::findFiles,
+    for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder, true, bankFileWildcard, juce::File::findFiles,
                                                             juce::File::FollowSymlinks::no))
     {
         const auto& file = entry.getFile();
@@ -116,6 +117,13 @@ juce::StringArray BankLibrary::ReloadBankList()
     }
 
     return names;
+}
+
+// The directory iterator's own rule: letter case counts where the platform's
+// file names are case-sensitive.
+bool BankLibrary::isListedAsBank (const juce::String& fileName)
+{
+    return fileName.matchesWildcard (bankFileWildcard, ! juce::File::areFileNamesCaseSensitive());
 }
 
 juce::File BankLibrary::getLibraryBankFile (const juce::String& name) const

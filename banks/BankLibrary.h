@@ -58,6 +58,8 @@ public:
 
     // The names, without extension, of the bank files under libraryFolder.
     juce::StringArray ReloadBankList();
+    // Whether a file of this name would be found by the listing.
+    static bool isListedAsBank (const juce::String& fileName);
     juce::File getLibraryBankFile (const juce::String& name) const;
     // The file of the listed name at this position, or juce::File() when there is none.
     juce::File getListedBankFile (int index) const;

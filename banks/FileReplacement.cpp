@@ -1,4 +1,5 @@
 #include "FileReplacement.h"
+#include "FileAttributes.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,35 @@ std::string folderOf (const std::string& path)
         return ".";
 
     return slash == 0 ? "/" : path.substr (0, slash);
+}
+
+size_t longestNameIn (const std::string& folder)
+{
+    const auto limit = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? (size_t) limit : (size_t) NAME_MAX;
+}
+
+// The target's name with a suffix of its own, so that one left behind by a
+// killed save is never listed as a bank. A name near the system's limit is
+// cut to make room for the suffix, between characters, not inside one.
+std::string temporaryPathFor (const std::string& finalPath, int attempt)
+{
+    const auto folder = folderOf (finalPath);
+    auto name = finalPath.substr (finalPath.rfind ('/') + 1);
+    const auto suffix = temporarySuffix + (attempt == 0 ? std::string() : "-" + std::to_string (attempt));
+    const auto longest = longestNameIn (folder);
+
+    if (name.size() + suffix.size() > longest)
+    {
+        auto cut = longest > suffix.size() ? longest - suffix.size() : 0;
+
+        while (cut > 0 && ((unsigned char) name[cut] & 0xC0) == 0x80)
+            --cut;
+
+        name.resize (cut);
+    }
+
+    return (folder == "/" ? std::string() : folder) + "/" + name + suffix;
 }
 
 std::optional<std::string> linkTarget (const std::string& link)
@@ -58,15 +88,16 @@ std::optional<std::string> resolveLinks (std::string path)
     }
 }
 
-// Goes on after short writes; a write that makes no progress is a failure,
-// as on a full disk.
-bool writeAll (int descriptor, const void* data, size_t numBytes)
+// Writes from the start of the file, over what is there. Goes on after short
+// writes; a write that makes no progress is a failure, as on a full disk.
+bool writeAllFromStart (int descriptor, const void* data, size_t numBytes)
 {
     auto* bytes = static_cast<const char*> (data);
+    off_t offset = 0;
 
-    while (numBytes > 0)
+    while ((size_t) offset < numBytes)
     {
-        const auto count = ::write (descriptor, bytes, numBytes);
+        const auto count = ::pwrite (descriptor, bytes + offset, numBytes - (size_t) offset, offset);
 
         if (count < 0 && errno == EINTR)
             continue;
@@ -74,8 +105,7 @@ bool writeAll (int descriptor, const void* data, size_t numBytes)
         if (count <= 0)
             return false;
 
-        bytes += count;
-        numBytes -= (size_t) count;
+        offset += count;
     }
 
     return true;
@@ -128,15 +158,25 @@ bool FileReplacement::replaceContent (const juce::File& target, const void* data
     if (! replacement.openExistingFile())
         return false;
 
+    // A new file would leave the old content under the file's other names.
+    if (replacement.hasOtherNames())
+        return replacement.writeInPlace (data, numBytes);
+
     const auto temporaryError = replacement.createTemporaryFile();
 
-    if (temporaryError == 0)
-        return replacement.replaceThroughTemporaryFile (data, numBytes);
-
     // Such a folder may still hold a file open to writing, which can then be
-    // written, only not in one step. Not so on a full disk, where emptying the
-    // old file first could lose both.
-    return isRefusedByPermissions (temporaryError) && replacement.writeInPlace (data, numBytes);
+    // written, only not in one step. Not so on a full disk: a file that grows
+    // could then lose its old content and take no new.
+    if (temporaryError != 0)
+        return isRefusedByPermissions (temporaryError) && replacement.writeInPlace (data, numBytes);
+
+    if (! replacement.takeOverWhatOthersRelyOn())
+    {
+        replacement.removeTemporaryFile();
+        return replacement.writeInPlace (data, numBytes);
+    }
+
+    return replacement.replaceThroughTemporaryFile (data, numBytes);
 }
 
 FileReplacement::FileReplacement (std::string finalPathToUse) : finalPath (std::move (finalPathToUse)) {}
@@ -144,12 +184,13 @@ FileReplacement::FileReplacement (std::string finalPathToUse) : finalPath (std::
 FileReplacement::~FileReplacement()
 {
     closeIfOpen (existingDescriptor);
-    closeIfOpen (temporaryDescriptor);
     removeTemporaryFile();
 }
 
 void FileReplacement::removeTemporaryFile()
 {
+    closeIfOpen (temporaryDescriptor);
+
     if (! temporaryPath.empty())
         ::unlink (temporaryPath.c_str());
 
@@ -176,13 +217,17 @@ bool FileReplacement::openExistingFile()
         && S_ISREG (existingStatus.st_mode);
 }
 
-// Named after the target with a suffix of its own, so that one left behind by
-// a killed save is never listed as a bank. Gives 0, or why it failed (errno).
+bool FileReplacement::hasOtherNames() const
+{
+    return existingDescriptor >= 0 && existingStatus.st_nlink > 1;
+}
+
+// Gives 0, or why it failed (errno).
 int FileReplacement::createTemporaryFile()
 {
     for (int attempt = 0; attempt < maxTemporaryNames; ++attempt)
     {
-        auto path = finalPath + temporarySuffix + (attempt == 0 ? std::string() : "-" + std::to_string (attempt));
+        auto path = temporaryPathFor (finalPath, attempt);
         temporaryDescriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
         if (temporaryDescriptor >= 0)
@@ -198,28 +243,35 @@ int FileReplacement::createTemporaryFile()
     return EEXIST;
 }
 
-// The replaced file keeps its permissions and, where this process may give
-// them, its owner and group.
-void FileReplacement::takeOverModeAndOwner()
+// The new file must be to others what the old one was: the same owner, group,
+// extended attributes, flags and mode. False when it cannot be made so, as for
+// a user who saves another member's file in a shared folder.
+bool FileReplacement::takeOverWhatOthersRelyOn()
 {
     if (existingDescriptor < 0)
-        return;
+        return true;
 
     struct stat created {};
 
-    if (::fstat (temporaryDescriptor, &created) == 0
-        && (created.st_uid != existingStatus.st_uid || created.st_gid != existingStatus.st_gid))
-        juce::ignoreUnused (::fchown (temporaryDescriptor, existingStatus.st_uid, existingStatus.st_gid));
+    if (::fstat (temporaryDescriptor, &created) != 0)
+        return false;
 
-    // After fchown, which may clear the set-id bits.
-    ::fchmod (temporaryDescriptor, existingStatus.st_mode & 07777);
+    if ((created.st_uid != existingStatus.st_uid || created.st_gid != existingStatus.st_gid)
+        && ::fchown (temporaryDescriptor, existingStatus.st_uid, existingStatus.st_gid) != 0)
+        return false;
+
+    // The mode last: fchown may clear the set-id bits, and setting an ACL sets
+    // the group bits.
+    return FileAttributes::copyExtendedAttributes (existingDescriptor, temporaryDescriptor)
+        && FileAttributes::copyInodeFlags (existingDescriptor, temporaryDescriptor)
+        && ::fchmod (temporaryDescriptor, existingStatus.st_mode & 07777) == 0
+        && ::fstat (temporaryDescriptor, &created) == 0
+        && (created.st_mode & 07777) == (existingStatus.st_mode & 07777);
 }
 
 bool FileReplacement::replaceThroughTemporaryFile (const void* data, size_t numBytes)
 {
-    takeOverModeAndOwner();
-
-    if (! (writeAll (temporaryDescriptor, data, numBytes)
+    if (! (writeAllFromStart (temporaryDescriptor, data, numBytes)
            && ::fsync (temporaryDescriptor) == 0
            && closeChecked (temporaryDescriptor)))
         return false;
@@ -235,11 +287,14 @@ bool FileReplacement::replaceThroughTemporaryFile (const void* data, size_t numB
     return syncFolder (folderOf (finalPath));
 }
 
+// Over the old content from the start, then cut to the new length: the file is
+// never emptied first, so a file of the same length needs no new room on the
+// disk, and a full disk cannot lose what it held.
 bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 {
     return existingDescriptor >= 0
-        && ::ftruncate (existingDescriptor, 0) == 0
-        && writeAll (existingDescriptor, data, numBytes)
+        && writeAllFromStart (existingDescriptor, data, numBytes)
+        && ::ftruncate (existingDescriptor, (off_t) numBytes) == 0
         && ::fsync (existingDescriptor) == 0
         && closeChecked (existingDescriptor);
 }

@@ -11,6 +11,9 @@
 // A link is written through, like opening it for writing would: the linked
 // file is replaced and the link stays. A file that cannot be opened for
 // writing, and anything that is not a regular file, is left as it is.
+// Others may rely on the file itself: its owner, group, mode, extended
+// attributes, flags and other names. When the new file cannot be given all of
+// them, the existing file is written in place instead.
 class FileReplacement
 {
 public:
@@ -23,10 +26,11 @@ private:
     explicit FileReplacement (std::string finalPathToUse);
 
     bool openExistingFile();
+    bool hasOtherNames() const;
     int createTemporaryFile();
+    bool takeOverWhatOthersRelyOn();
     bool replaceThroughTemporaryFile (const void* data, size_t numBytes);
     bool writeInPlace (const void* data, size_t numBytes);
-    void takeOverModeAndOwner();
     void removeTemporaryFile();
 
     const std::string finalPath;

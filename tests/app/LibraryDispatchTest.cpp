@@ -135,12 +135,14 @@ TEST_P (BankFileNameTest, BankFileAlwaysEndsInItsExtension)
     EXPECT_TRUE (prompts.overwriteQuestions.empty());
     EXPECT_TRUE (prompts.messages.empty());
     EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, library());
+    EXPECT_EQ (itemTexts (list (mainPanel.libraryList)),
+               juce::StringArray ("(None)", saved.getFileNameWithoutExtension())) << "every saved bank is listed";
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, BankFileNameTest,
                           ::testing::Values (BankFileNameCase { "Edited", "Edited.tcb" },
                                              BankFileNameCase { "Edited.tcb", "Edited.tcb" },
-                                             BankFileNameCase { "Edited.TCB", "Edited.TCB" },
+                                             BankFileNameCase { "Edited.TCB", "Edited.TCB.tcb" },
                                              BankFileNameCase { "live.old", "live.old.tcb" },
                                              BankFileNameCase { "Edited.tcb.bak", "Edited.tcb.bak.tcb" }),
                           [] (const auto& caseInfo)

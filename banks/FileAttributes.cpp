@@ -1,0 +1,138 @@
+#include "FileAttributes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <linux/fs.h>
+#include <optional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#include <vector>
+
+namespace
+{
+bool isUnsupported (int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY || error == ENOSYS;
+}
+
+// Asks for the size first; an attribute that grows in between is asked for again.
+template <typename Query>
+std::optional<std::string> readSized (Query&& query)
+{
+    for (;;)
+    {
+        const auto size = query (nullptr, 0);
+
+        if (size < 0)
+            return std::nullopt;
+
+        std::string buffer ((size_t) size, '\0');
+        const auto read = query (buffer.data(), buffer.size());
+
+        if (read >= 0)
+        {
+            buffer.resize ((size_t) read);
+            return buffer;
+        }
+
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
+// The names of a file's extended attributes: an empty list where the file
+// system has none at all, nothing when they cannot be listed.
+std::optional<std::vector<std::string>> attributeNames (int descriptor)
+{
+    const auto list = readSized ([descriptor] (char* buffer, size_t size) { return ::flistxattr (descriptor, buffer, size); });
+
+    if (! list)
+        return isUnsupported (errno) ? std::make_optional (std::vector<std::string>()) : std::nullopt;
+
+    std::vector<std::string> names;
+
+    for (size_t start = 0; start < list->size();)
+    {
+        const auto end = list->find ('\0', start);
+        names.push_back (list->substr (start, end - start));
+        start = end == std::string::npos ? list->size() : end + 1;
+    }
+
+    return names;
+}
+
+std::optional<std::string> attributeValue (int descriptor, const std::string& name)
+{
+    return readSized ([descriptor, &name] (char* buffer, size_t size) { return ::fgetxattr (descriptor, name.c_str(), buffer, size); });
+}
+
+bool contains (const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find (names.begin(), names.end(), name) != names.end();
+}
+
+std::optional<int> inodeFlags (int descriptor)
+{
+    int flags = 0;
+
+    if (::ioctl (descriptor, FS_IOC_GETFLAGS, &flags) != 0)
+        return std::nullopt;
+
+    return flags;
+}
+} // namespace
+
+bool FileAttributes::copyExtendedAttributes (int sourceDescriptor, int destinationDescriptor)
+{
+    const auto sourceNames = attributeNames (sourceDescriptor);
+
+    if (! sourceNames)
+        return false;
+
+    for (const auto& name : *sourceNames)
+    {
+        const auto value = attributeValue (sourceDescriptor, name);
+
+        if (! value || ::fsetxattr (destinationDescriptor, name.c_str(), value->data(), value->size(), 0) != 0)
+            return false;
+    }
+
+    const auto destinationNames = attributeNames (destinationDescriptor);
+
+    if (! destinationNames)
+        return false;
+
+    for (const auto& name : *destinationNames)
+        if (! contains (*sourceNames, name) && ::fremovexattr (destinationDescriptor, name.c_str()) != 0)
+            return false;
+
+    return true;
+}
+
+// Only the flags that users set are compared; the rest describe how the
+// file system keeps this one inode.
+bool FileAttributes::copyInodeFlags (int sourceDescriptor, int destinationDescriptor)
+{
+    const auto source = inodeFlags (sourceDescriptor);
+
+    if (! source)
+        return isUnsupported (errno);
+
+    const auto sameUserFlags = [&] (std::optional<int> destination)
+    {
+        return destination && ((*destination ^ *source) & FS_FL_USER_MODIFIABLE) == 0;
+    };
+
+    const auto destination = inodeFlags (destinationDescriptor);
+
+    if (! destination)
+        return false;
+
+    if (sameUserFlags (destination))
+        return true;
+
+    auto flags = (*destination & ~FS_FL_USER_MODIFIABLE) | (*source & FS_FL_USER_MODIFIABLE);
+    return ::ioctl (destinationDescriptor, FS_IOC_SETFLAGS, &flags) == 0
+        && sameUserFlags (inodeFlags (destinationDescriptor));
+}

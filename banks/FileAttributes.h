@@ -1,0 +1,17 @@
+#pragma once
+
+// What a file carries besides its bytes, mode and owner, taken over by a file
+// that is to take its place. Both work on open descriptors, so that no other
+// file can be swapped in under a name meanwhile.
+namespace FileAttributes
+{
+    // Gives the destination exactly the source's extended attributes (an ACL
+    // is one): copies each and removes any the destination has on its own,
+    // such as an ACL inherited from its folder. False when any step is
+    // refused, an attribute this process may not read or set among them.
+    bool copyExtendedAttributes (int sourceDescriptor, int destinationDescriptor);
+
+    // Gives the destination the source's inode flags (no-dump, no-atime, ...)
+    // and checks that it has them. True where the file system has no flags.
+    bool copyInodeFlags (int sourceDescriptor, int destinationDescriptor);
+}

@@ -8,14 +8,20 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+// Written straight into the file: JUCE's replaceWithData goes through a
+// temporary file whose longer name a name near the system's limit leaves no room for.
 inline void writeBytes (const juce::File& file, const Bytes& bytes)
 {
     file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
+    out.close();
+    ASSERT_TRUE (out.good()) << file.getFullPathName();
 }
 
 // Writes beyond this many bytes fail with EFBIG while it lives: a disk that

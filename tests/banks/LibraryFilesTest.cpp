@@ -1,7 +1,9 @@
 #include "BankTestSupport.h"
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
+#include "FileProperties.h"
 #include "support/FileSystemEntries.h"
+#include "support/SettingsFileBytes.h"
 
 namespace
 {
@@ -249,15 +251,29 @@ INSTANTIATE_TEST_SUITE_P (Library, FailedSaves, testing::ValuesIn (failedSaveCas
 
 namespace
 {
-class SavesThroughLinks : public LibraryFiles
+enum class LinkTargets { relative, absolute };
+
+void PrintTo (LinkTargets targets, std::ostream* out)
+{
+    *out << (targets == LinkTargets::relative ? "relative" : "absolute");
+}
+
+class SavesThroughLinks : public LibraryFiles, public testing::WithParamInterface<LinkTargets>
 {
 protected:
-    // link.tcb -> links/hop.tcb -> ../banks/real.tcb, each relative to its own folder.
+    // link.tcb -> links/hop.tcb -> banks/real.tcb: relative, each to its own
+    // folder, or absolute, as ln -s /full/path makes them.
     void SetUp() override
     {
-        ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("link.tcb"), "links/hop.tcb"));
-        ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("links/hop.tcb"), "../banks/real.tcb"));
+        ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("link.tcb"), target ("links/hop.tcb", "links/hop.tcb")));
+        ASSERT_TRUE (FileSystemEntries::makeLink (temp.file ("links/hop.tcb"), target ("banks/real.tcb", "../banks/real.tcb")));
         temp.file ("banks/real.tcb").getParentDirectory().createDirectory();
+    }
+
+    juce::String target (const char* fromTheFolder, const char* relative) const
+    {
+        return GetParam() == LinkTargets::absolute ? temp.folder.getChildFile (fromTheFolder).getFullPathName()
+                                                   : juce::String (relative);
     }
 
     void expectWrittenThroughAndLinksKept()
@@ -270,7 +286,7 @@ protected:
 };
 } // namespace
 
-TEST_F (SavesThroughLinks, ReplaceTheLinkedBankAndKeepTheLinks)
+TEST_P (SavesThroughLinks, ReplaceTheLinkedBankAndKeepTheLinks)
 {
     writeBytes (temp.file ("banks/real.tcb"), patternBytes (40000));
 
@@ -280,12 +296,78 @@ TEST_F (SavesThroughLinks, ReplaceTheLinkedBankAndKeepTheLinks)
     EXPECT_EQ (library.libraryFolder, temp.folder) << "the folder of the name the user gave";
 }
 
-TEST_F (SavesThroughLinks, CreateTheBankADanglingLinkNames)
+TEST_P (SavesThroughLinks, CreateTheBankADanglingLinkNames)
 {
     ASSERT_TRUE (library.SaveLibraryBank (temp.file ("link.tcb")));
 
     expectWrittenThroughAndLinksKept();
 }
+
+INSTANTIATE_TEST_SUITE_P (Library, SavesThroughLinks, testing::Values (LinkTargets::relative, LinkTargets::absolute),
+                          [] (const auto& caseInfo) { return caseInfo.param == LinkTargets::relative ? "Relative" : "Absolute"; });
+
+namespace
+{
+struct LongNameCase
+{
+    const char* description;
+    size_t nameBytes;       // with the extension
+    const char* character;  // what the name is made of
+    bool existing;
+};
+
+void PrintTo (const LongNameCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+class LongNames : public LibraryFiles, public testing::WithParamInterface<LongNameCase>
+{
+protected:
+    // Filled up with the character, after one "a" where its bytes do not fit evenly.
+    static juce::String nameOf (const LongNameCase& c)
+    {
+        const std::string character (c.character);
+        const auto stem = c.nameBytes - 4;
+        std::string name (stem % character.size(), 'a');
+
+        while (name.size() < stem)
+            name += character;
+
+        return juce::String::fromUTF8 ((name + ".tcb").c_str());
+    }
+};
+
+// A temporary file's name must fit as well; near the limit it is cut, and may
+// then be cut inside a character of more than one byte.
+const LongNameCase longNameCases[] = {
+    { "LongestNameOverAnExistingBank", 255, "b", true },
+    { "LongestNameAsANewBank", 255, "b", false },
+    { "OneByteShorterOverAnExistingBank", 254, "b", true },
+    { "OneByteShorterAsANewBank", 254, "b", false },
+    { "LongestNameOfTwoByteCharacters", 255, "\xd0\x94", true },
+    { "LongestNameOfFourByteCharacters", 255, "\xf0\x9f\x8e\xb9", false },
+};
+} // namespace
+
+TEST_P (LongNames, AnyNameTheSystemTakesIsSavedAndListed)
+{
+    const auto name = nameOf (GetParam());
+    ASSERT_EQ (name.getNumBytesAsUTF8(), GetParam().nameBytes);
+    const auto target = temp.file (name);
+
+    if (GetParam().existing)
+        writeBytes (target, patternBytes (40000));
+
+    ASSERT_TRUE (library.SaveLibraryBank (target));
+
+    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (library.ReloadBankList(), juce::StringArray (target.getFileNameWithoutExtension()));
+    EXPECT_EQ (snapshotOf (temp.folder).size(), 1u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, LongNames, testing::ValuesIn (longNameCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 namespace
 {
@@ -336,41 +418,244 @@ INSTANTIATE_TEST_SUITE_P (Library, SavedModes, testing::ValuesIn (modeCases),
 
 namespace
 {
-struct InPlaceCase
+using Saver = OrdinaryUser::SharedFolder::Saver;
+
+// What the file has besides its mode and owner before the save.
+enum class Extra { none, secondName, userAttribute, accessControlList, folderDefaultAccessControlList,
+                   attributeOnlyRootSets, noDumpFlag };
+
+// A new file in its place keeps a killed save harmless; where it cannot be
+// made the same to others, the file itself is written.
+enum class Outcome { replaced, writtenInPlace };
+
+struct KeptFileCase
 {
     const char* description;
+    Saver saver;
     int folderMode;
+    const char* folderOwner; // "user:group"; nullptr: the tests' own
+    const char* fileOwner;
+    int fileMode;
+    Extra extra;
+    Outcome outcome;
 };
 
-void PrintTo (const InPlaceCase& c, std::ostream* out)
+void PrintTo (const KeptFileCase& c, std::ostream* out)
 {
     *out << c.description;
 }
 
-// The folder refuses the replacement, but the bank itself can be written.
-class InPlaceSaves : public LibraryFiles, public testing::WithParamInterface<InPlaceCase> {};
+enum class SavedFile { bank, settings };
 
-const InPlaceCase inPlaceCases[] = {
-    { "ReadOnlyFolder", 0555 },                   // no temporary file can be made beside the bank
-    { "StickyFolderOfAnotherUser", 01777 },       // the bank of another user cannot be replaced there
+void PrintTo (SavedFile file, std::ostream* out)
+{
+    *out << (file == SavedFile::bank ? "bank" : "settings");
+}
+
+const KeptFileCase keptFileCases[] = {
+    { "ReadOnlyFolder", Saver::ordinaryUser, 0555, nullptr, nullptr, 0666, Extra::none, Outcome::writtenInPlace },
+    { "StickyFolderOfAnotherUser", Saver::ordinaryUser, 01777, nullptr, nullptr, 0666, Extra::none, Outcome::writtenInPlace },
+    { "GroupsSharedFolder", Saver::memberOfUsers, 0775, "root:users", "daemon:users", 0664, Extra::none, Outcome::writtenInPlace },
+    { "RootSavesAnotherUsersFile", Saver::testUser, 0755, nullptr, "daemon:users", 0640, Extra::none, Outcome::replaced },
+    { "SecondName", Saver::testUser, 0755, nullptr, nullptr, 0644, Extra::secondName, Outcome::writtenInPlace },
+    { "UserAttribute", Saver::testUser, 0755, nullptr, nullptr, 0644, Extra::userAttribute, Outcome::replaced },
+    { "AccessControlList", Saver::testUser, 0755, nullptr, nullptr, 0664, Extra::accessControlList, Outcome::replaced },
+    { "FolderGivesNewFilesAnAccessControlList", Saver::testUser, 0755, nullptr, nullptr, 0644,
+      Extra::folderDefaultAccessControlList, Outcome::replaced },
+    { "AttributeOnlyRootSets", Saver::ordinaryUser, 0777, nullptr, "nobody:nogroup", 0644, Extra::attributeOnlyRootSets,
+      Outcome::writtenInPlace },
+    { "NoDumpFlag", Saver::testUser, 0755, nullptr, nullptr, 0644, Extra::noDumpFlag, Outcome::replaced },
+};
+
+// Others rely on a bank or the settings file being the same file after a save:
+// its owner, group, mode, names, attributes and flags stay, and only its bytes
+// change. Every row runs as a user to whom permissions apply where they matter.
+class KeptFiles : public LibraryFiles, public testing::WithParamInterface<std::tuple<KeptFileCase, SavedFile>>
+{
+protected:
+    const KeptFileCase& row() const { return std::get<0> (GetParam()); }
+    bool savesTheBank() const { return std::get<1> (GetParam()) == SavedFile::bank; }
+
+    bool needsRoot() const
+    {
+        return row().folderOwner != nullptr || row().fileOwner != nullptr || row().saver == Saver::memberOfUsers
+            || row().extra == Extra::attributeOnlyRootSets;
+    }
+
+    juce::File target() const
+    {
+        return savesTheBank() ? shared.file ("folder/bank.tcb") : BankLibrary (folder()).getSettingsFile();
+    }
+
+    juce::File folder() const { return shared.folder ("work/folder"); }
+    juce::File secondName() const { return shared.work.getChildFile ("second name"); }
+
+    Bytes expectedBytes() const
+    {
+        return savesTheBank() ? defaultBank() : SettingsFileBytes::of (OrdinaryUser::settingsRecord());
+    }
+
+    void save() const
+    {
+        if (savesTheBank())
+            EXPECT_EQ (shared.saveBank (target(), row().saver), 0);
+        else
+            EXPECT_EQ (shared.writeSettings (folder(), row().saver), 0);
+    }
+
+    // Gives why, when this machine cannot make the row; else nothing.
+    juce::String addExtra() const
+    {
+        const auto file = target();
+
+        switch (row().extra)
+        {
+            case Extra::none:
+                return {};
+            case Extra::secondName:
+                return link (file.getFullPathName().toRawUTF8(), secondName().getFullPathName().toRawUTF8()) == 0
+                           ? juce::String() : "the file system refused a hard link";
+            case Extra::userAttribute:
+                return FileProperties::setAttribute (file, "user.velmora", "kept") ? juce::String() : "no user attributes here";
+            case Extra::accessControlList:
+                return FileProperties::setAttribute (file, "system.posix_acl_access", FileProperties::readAndWriteForNobody())
+                           ? juce::String() : "no access control lists here";
+            case Extra::folderDefaultAccessControlList:
+                return FileProperties::setAttribute (folder(), "system.posix_acl_default", FileProperties::readAndWriteForNobody())
+                           ? juce::String() : "no access control lists here";
+            case Extra::attributeOnlyRootSets:
+                return FileProperties::setAttribute (file, "security.velmora", "label") ? juce::String() : "no security attributes here";
+            case Extra::noDumpFlag:
+                return FileProperties::addFlags (file, FS_NODUMP_FL) ? juce::String() : "no file flags here";
+        }
+
+        return {};
+    }
+
+    OrdinaryUser::SharedFolder shared;
 };
 } // namespace
 
-TEST_P (InPlaceSaves, AWritableBankIsSavedInPlaceByAnOrdinaryUser)
+TEST_P (KeptFiles, OnlyTheBytesChange)
 {
-    OrdinaryUser::SharedFolder shared;
+    if (needsRoot() && geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to other users and set such attributes";
+
     ASSERT_TRUE (shared.isReady());
-    const auto target = shared.file ("folder/bank.tcb");
-    writeBytes (target, patternBytes (40000));
-    ASSERT_TRUE (FileSystemEntries::setMode (target, 0666));
-    ASSERT_TRUE (FileSystemEntries::setMode (target.getParentDirectory(), GetParam().folderMode));
+    const auto file = target();
+    writeBytes (file, patternBytes (40000));
+    ASSERT_TRUE (FileSystemEntries::setMode (file, row().fileMode));
 
-    EXPECT_EQ (shared.saveBank (target), 0);
+    if (row().fileOwner != nullptr)
+    {
+        ASSERT_TRUE (FileProperties::giveTo (file, row().fileOwner));
+    }
 
-    EXPECT_EQ (readBytes (target), defaultBank());
-    EXPECT_EQ (FileSystemEntries::modeOf (target), 0666);
-    EXPECT_EQ (snapshotOf (target.getParentDirectory()).size(), 1u) << "no temporary file is left";
+    if (const auto refused = addExtra(); refused.isNotEmpty())
+        GTEST_SKIP() << refused;
+
+    if (row().folderOwner != nullptr)
+    {
+        ASSERT_TRUE (FileProperties::giveTo (folder(), row().folderOwner));
+    }
+
+    ASSERT_TRUE (FileSystemEntries::setMode (folder(), row().folderMode));
+    const auto before = describeWhatOthersRelyOn (file.getFullPathName().toStdString());
+    const auto inodeBefore = FileProperties::inodeOf (file);
+
+    save();
+
+    EXPECT_EQ (readBytes (file), expectedBytes());
+    EXPECT_EQ (describeWhatOthersRelyOn (file.getFullPathName().toStdString()), before);
+    EXPECT_EQ (FileProperties::inodeOf (file) == inodeBefore, row().outcome == Outcome::writtenInPlace);
+    EXPECT_EQ (snapshotOf (folder()).size(), 1u) << "no temporary file is left";
+
+    if (row().extra == Extra::secondName)
+    {
+        EXPECT_EQ (readBytes (secondName()), expectedBytes()) << "every name of the file holds the new content";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Library, InPlaceSaves, testing::ValuesIn (inPlaceCases),
+INSTANTIATE_TEST_SUITE_P (Library, KeptFiles,
+                          testing::Combine (testing::ValuesIn (keptFileCases), testing::Values (SavedFile::bank, SavedFile::settings)),
+                          [] (const auto& caseInfo)
+                          {
+                              return std::string (std::get<0> (caseInfo.param).description)
+                                   + (std::get<1> (caseInfo.param) == SavedFile::bank ? "Bank" : "Settings");
+                          });
+
+namespace
+{
+struct FullDiskCase
+{
+    const char* description;
+    const char* mountOptions;
+};
+
+void PrintTo (const FullDiskCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+class FullDisk : public LibraryFiles, public testing::WithParamInterface<FullDiskCase>
+{
+protected:
+    // The disk is a small file system of its own, in a mount namespace of the
+    // runner's own, so nothing outside it sees it. The old bank goes on it,
+    // then zeros until it is full, then the runner saves over the bank.
+    // Prints what the disk holds afterwards.
+    static constexpr const char* script = R"(
+        mount -t tmpfs -o "$4" velmora-full-disk "$1" 2>/dev/null || exit 77
+        cp "$2" "$1/bank.tcb" || exit 1
+        cat /dev/zero >"$1/filler" 2>/dev/null
+        "$3" save-bank "$1/bank.tcb"
+        echo "saved: $?"
+        cmp -s "$2" "$1/bank.tcb" && echo "old bank whole"
+        ls -A "$1"
+    )";
+
+    // The output, or nothing when this machine gives no mount namespace or tmpfs.
+    std::optional<juce::String> saveOnAFullDisk (const juce::File& oldBank)
+    {
+        juce::ChildProcess probe;
+
+        if (! probe.start (juce::StringArray { "unshare", "-m", "true" }) || ! probe.waitForProcessToFinish (30000)
+            || probe.getExitCode() != 0)
+            return std::nullopt;
+
+        const auto disk = temp.file ("disk");
+        disk.createDirectory();
+        juce::ChildProcess shell;
+
+        if (! shell.start (juce::StringArray { "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
+                                               disk.getFullPathName(), oldBank.getFullPathName(), VELMORA_FILE_RUNNER,
+                                               GetParam().mountOptions }))
+            return std::nullopt;
+
+        const auto output = shell.readAllProcessOutput();
+        EXPECT_TRUE (shell.waitForProcessToFinish (30000));
+        return shell.getExitCode() == 77 ? std::nullopt : std::make_optional (output);
+    }
+};
+
+const FullDiskCase fullDiskCases[] = {
+    { "NoRoomForANewFile", "size=1m,nr_inodes=3" }, // the disk's folder, the bank and the zeros take every file
+    { "NoRoomForItsBytes", "size=1m" },
+};
+} // namespace
+
+TEST_P (FullDisk, SaveGivesFalseAndTheOldBankStaysWhole)
+{
+    const auto oldBank = temp.file ("old.tcb");
+    writeBytes (oldBank, patternBytes (bankSize));
+
+    const auto output = saveOnAFullDisk (oldBank);
+
+    if (! output)
+        GTEST_SKIP() << "this machine lets the tests mount no file system of their own (unshare -m, tmpfs)";
+
+    EXPECT_EQ (*output, "saved: 1\nold bank whole\nbank.tcb\nfiller\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, FullDisk, testing::ValuesIn (fullDiskCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

@@ -82,13 +82,19 @@ namespace OrdinaryUser
 
         juce::File runner() const { return root.getChildFile ("file_runner"); }
 
+        // Who runs the runner: an ordinary user (nobody when the tests run
+        // as root, else the tests' own user), the same as a member of the
+        // group "users", or the tests' own user, as which root stays root.
+        enum class Saver { ordinaryUser, memberOfUsers, testUser };
+
         // The runner's exit status, or -1 when it did not run to its end.
-        int run (const juce::StringArray& arguments) const
+        int run (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
             juce::StringArray command;
 
-            if (geteuid() == 0)
-                command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" });
+            if (geteuid() == 0 && saver != Saver::testUser)
+                command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup",
+                                    saver == Saver::memberOfUsers ? "--groups=users" : "--clear-groups" });
 
             command.add (runner().getFullPathName());
             command.addArray (arguments);
@@ -102,8 +108,15 @@ namespace OrdinaryUser
             return child.waitForProcessToFinish (30000) ? (int) child.getExitCode() : -1;
         }
 
-        int saveBank (const juce::File& target) const { return run ({ "save-bank", target.getFullPathName() }); }
-        int writeSettings (const juce::File& folder) const { return run ({ "write-settings", folder.getFullPathName() }); }
+        int saveBank (const juce::File& target, Saver saver = Saver::ordinaryUser) const
+        {
+            return run ({ "save-bank", target.getFullPathName() }, saver);
+        }
+
+        int writeSettings (const juce::File& folder, Saver saver = Saver::ordinaryUser) const
+        {
+            return run ({ "write-settings", folder.getFullPathName() }, saver);
+        }
 
         juce::File root, work;
     };

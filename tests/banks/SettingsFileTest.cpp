@@ -214,14 +214,21 @@ INSTANTIATE_TEST_SUITE_P (Settings, FailedSettingsWrites, testing::ValuesIn (fai
 
 TEST_F (SettingsFile, ALinkIsWrittenThroughAndKept)
 {
-    writeBytes (temp.file ("elsewhere/settings"), oldSettingsBytes);
-    ASSERT_TRUE (FileSystemEntries::makeLink (settingsFile(), "elsewhere/settings"));
+    const auto linked = temp.file ("elsewhere/settings");
 
-    library.WriteSettings (record ("IN", "OUT", 0, "/L"));
+    for (const auto& target : { juce::String ("elsewhere/settings"), linked.getFullPathName() })
+    {
+        SCOPED_TRACE (target);
+        settingsFile().deleteFile();
+        writeBytes (linked, oldSettingsBytes);
+        ASSERT_TRUE (FileSystemEntries::makeLink (settingsFile(), target));
 
-    EXPECT_EQ (readBytes (temp.file ("elsewhere/settings")), exactBytesCases[0].bytes);
-    EXPECT_TRUE (FileSystemEntries::isLink (settingsFile()));
-    EXPECT_EQ (snapshotOf (temp.folder).size(), 3u) << "no temporary file is left";
+        library.WriteSettings (record ("IN", "OUT", 0, "/L"));
+
+        EXPECT_EQ (readBytes (linked), exactBytesCases[0].bytes);
+        EXPECT_TRUE (FileSystemEntries::isLink (settingsFile()));
+        EXPECT_EQ (snapshotOf (temp.folder).size(), 3u) << "no temporary file is left";
+    }
 }
 
 TEST_F (SettingsFile, AReplacedFileKeepsItsMode)

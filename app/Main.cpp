@@ -42,8 +42,8 @@ VelmoraApplication::MainWindow::MainWindow (juce::String name)
     setResizeLimits (600, 200, 2000, 1400);
     setVisible (true);
 
-    // The window's first size leaves the panel's bounds unchanged, so the
-    // framework would not fit the canvas to the window by itself.
+    // Fits the canvas to the window as it shows, whatever sizes the window
+    // passed through on its way here.
     getPanel().resized();
 }
 

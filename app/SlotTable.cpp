@@ -125,3 +125,10 @@ void MainContentComponent::resized()
 
     setBounds (0, 0, canvasWidth, panelHeight);
 }
+
+// The panel's own bounds never leave the canvas size, so a window that returns
+// to exactly that size would not resize the panel and would leave the old scale.
+void MainContentComponent::parentSizeChanged()
+{
+    resized();
+}

@@ -1,4 +1,6 @@
 #include "PanelFixture.h"
+#include "app/Main.h"
+#include "widgets/WidgetTestHelpers.h"
 
 namespace
 {
@@ -199,6 +201,18 @@ TEST_F (LayoutTest, EveryControlStandsInItsPlaceWithItsCaptionAndTooltip)
     EXPECT_EQ (panel->getChildComponent (82), &panel->keyboard);
 }
 
+// The tab's body, 40 x 35 at (8, 50) of the tab, as the panel draws it.
+TEST_F (LayoutTest, TheWriteTabsBodyIsPaintedInItsBlue)
+{
+    const juce::Colour writeBlue (0xff4151a1);
+    const auto tab = panel->writeButton.getBounds();
+    const auto image = panel->createComponentSnapshot (tab, true, 1.0f);
+
+    for (auto [x, y] : { std::pair { 8, 54 }, { 47, 54 }, { 28, 70 }, { 8, 84 }, { 47, 84 } })
+        EXPECT_EQ (image.getPixelAt (x, y).getARGB(), writeBlue.getARGB())
+            << "(" << x << ", " << y << ") of the tab is " << image.getPixelAt (x, y).toString();
+}
+
 TEST_F (LayoutTest, NoteBoxesOfferTheirOwnItemsAndStandOnTheirStartPositions)
 {
     for (const auto& row : noteBoxContents())
@@ -291,3 +305,55 @@ TEST_F (LayoutTest, KeyboardShowsTheWholeNoteRange)
     EXPECT_EQ (keyboard.getOrientation(), juce::MidiKeyboardComponent::horizontalKeyboard);
     EXPECT_EQ (keyboard.getTotalKeyboardWidth(), 1650.0f);
 }
+
+// The window's sizes after the one it opens with; the last is the size it is left at.
+struct WindowSizes
+{
+    const char* what;
+    std::vector<juce::Point<int>> sizes;
+};
+
+static void PrintTo (const WindowSizes& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class WindowFit : public ::testing::TestWithParam<WindowSizes> {};
+
+// Only a window that ends at the canvas size again leaves the panel's own bounds
+// unchanged; the others are here so that every way of fitting stays covered.
+TEST_P (WindowFit, PanelScalesTheCanvasExactlyToTheContentArea)
+{
+    const auto& row = GetParam();
+    WidgetTestHelpers::ignoreXErrorsAsTheApplicationDoes();
+    VelmoraApplication::MainWindow window ("Tarnwick Tolvane");
+
+    for (auto size : row.sizes)
+        window.setSize (size.x, size.y);
+
+    const auto content = window.getContentComponentBorder().subtractedFrom (window.getLocalBounds());
+    const auto last = row.sizes.empty() ? juce::Point<int> (1800, 600) : row.sizes.back();
+    ASSERT_EQ (content.getWidth(), last.x);
+    ASSERT_EQ (content.getHeight(), last.y);
+
+    auto& mainPanel = window.getPanel();
+    const auto scale = mainPanel.getTransform();
+    EXPECT_EQ (scale.mat00, (float) content.getWidth() / 1800.0f);
+    EXPECT_EQ (scale.mat11, (float) content.getHeight() / 600.0f);
+    EXPECT_EQ (scale.mat01, 0.0f);
+    EXPECT_EQ (scale.mat10, 0.0f);
+    EXPECT_EQ (scale.mat02, 0.0f);
+    EXPECT_EQ (scale.mat12, 0.0f);
+    EXPECT_EQ (mainPanel.getBounds(), juce::Rectangle<int> (0, 0, 1800, 600));
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, WindowFit, ::testing::Values (
+    WindowSizes { "as it opens", {} },
+    WindowSizes { "maximised and restored", { { 1920, 1050 }, { 1800, 600 } } },
+    WindowSizes { "one unit narrower and back", { { 1790, 600 }, { 1800, 600 } } },
+    WindowSizes { "one unit lower and back", { { 1800, 599 }, { 1800, 600 } } },
+    WindowSizes { "smallest and back", { { 600, 200 }, { 1800, 600 } } },
+    WindowSizes { "maximised", { { 1920, 1050 } } },
+    WindowSizes { "upright", { { 1920, 1050 }, { 900, 1200 } } },
+    WindowSizes { "largest", { { 600, 200 }, { 2000, 1400 } } },
+    WindowSizes { "smallest", { { 2000, 1400 }, { 600, 200 } } }));

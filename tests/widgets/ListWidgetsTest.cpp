@@ -98,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P (
         ItemTextCase { "zero byte first", { 0, 'C', 'D' }, 4, "  4  " },
         ItemTextCase { "two-byte UTF-8", { 0xc3, 0xa9, 't', 0xc3, 0xa9 }, 20, utf8 (" 20  \xc3\xa9t\xc3\xa9") },
         ItemTextCase { "three-byte UTF-8", { 'E', 'U', 'R', 0xe2, 0x82, 0xac }, 21, utf8 (" 21  EUR\xe2\x82\xac") },
+        ItemTextCase { "two-byte UTF-8, Cyrillic", { 0xd0, 0x94, 'A' }, 22, utf8 (" 22  \xd0\x94" "A") },
+        ItemTextCase { "two-byte UTF-8, Hebrew", { 0xd7, 0xa9, 0xd7, 0x9c, 0xd7, 0x95, 0xd7, 0x9d }, 23,
+                       utf8 (" 23  \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d") },
+        ItemTextCase { "two-byte UTF-8, Arabic", { 0xd8, 0xb3, 0xd9, 0x84, 0xd8, 0xa7, 0xd9, 0x85 }, 24,
+                       utf8 (" 24  \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85") },
+        ItemTextCase { "two-byte UTF-8, last lead byte", { 0xdf, 0x80, 0xdf, 0xbf }, 25, utf8 (" 25  \xdf\x80\xdf\xbf") },
+        ItemTextCase { "four-byte UTF-8", { 'K', 0xf0, 0x9f, 0x8e, 0xb9 }, 26, utf8 (" 26  K\xf0\x9f\x8e\xb9") },
+        ItemTextCase { "four four-byte characters fill the name", {
+                           0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9 },
+                       27, utf8 (" 27  \xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9") },
         // Bytes that start no valid sequence read as Latin-1, which is also what
         // saving a typed Latin-1 name stores.
         ItemTextCase { "lone Latin-1 byte", bytesOf ("caf\xe9"), 30, utf8 (" 30  caf\xc3\xa9") },

@@ -9,18 +9,6 @@ set -euo pipefail
 # Sets program, and window with its origin_x, origin_y, width and height.
 source "$(dirname "$0")/window_session.sh" "$@"
 
-# The panel is a canvas of 1800 x 600 units stretched over the window's content.
-screen_x() { awk -v u="$1" -v o="$origin_x" -v s="$width" 'BEGIN {printf "%d", o + u * s / 1800}'; }
-screen_y() { awk -v u="$1" -v o="$origin_y" -v s="$height" 'BEGIN {printf "%d", o + u * s / 600}'; }
-
-click_at() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.1
-    xdotool mouseup 1
-}
-
 menu_is_open() {
     xdotool search --onlyvisible --name "^menu$" >/dev/null
 }
@@ -47,11 +35,6 @@ choose_item() {
         sleep 0.1
     done
     fail "the menu of the list at ($x, $y) stayed open"
-}
-
-shoot() {
-    sleep 1
-    import -window root "$work/$1.png"
 }
 
 # The part of a screenshot between two canvas heights, across the slot table's box (x 490 to 1680).

@@ -18,25 +18,9 @@ settings="$work/VelmoraSettings.tcs"
 wait_for test -f "$settings" || fail "the start-up wrote no settings file"
 rm "$settings"
 
-sleep 1
-import -window root "$work/screen.png"
-convert "$work/screen.png" -depth 8 "rgb:$work/screen.rgb"
-screen_width="$(identify -format %w "$work/screen.png")"
-
-# The colour of the canvas point (x, y) as six hex digits; the canvas is not scaled at 1800 x 600.
-pixel() {
-    od -An -tx1 -v -j $(( ((origin_y + $2) * screen_width + origin_x + $1) * 3 )) -N3 "$work/screen.rgb" | tr -d ' \n'
-}
-
-expect_pixels() {
-    local colour="$1"; shift
-    while [ $# -gt 0 ]; do
-        local seen
-        seen="$(pixel "$1" "$2")"
-        [ "$seen" = "$colour" ] || fail "canvas point ($1, $2) is #$seen, not #$colour"
-        shift 2
-    done
-}
+# At 1800 x 600 the canvas is not scaled: each canvas point is one pixel.
+shoot screen
+read_pixels screen
 
 background=444444
 white=ffffff

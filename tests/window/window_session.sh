@@ -79,6 +79,62 @@ geometry() {
                              /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# The panel is a canvas of 1800 x 600 units stretched over the window's content.
+screen_x() { awk -v u="$1" -v o="$origin_x" -v s="$width" 'BEGIN {printf "%d", o + u * s / 1800}'; }
+screen_y() { awk -v u="$1" -v o="$origin_y" -v s="$height" 'BEGIN {printf "%d", o + u * s / 600}'; }
+
+click_at() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+}
+
+# A screenshot of the whole screen, $work/NAME.png, once the program has drawn.
+shoot() {
+    sleep 1
+    import -window root "$work/$1.png"
+}
+
+# Makes pixel and expect_pixels read the screenshot NAME.
+read_pixels() {
+    convert "$work/$1.png" -depth 8 "rgb:$work/pixels.rgb"
+    pixels_width="$(identify -format %w "$work/$1.png")"
+}
+
+# The colour of the canvas point (x, y) as six hex digits.
+pixel() {
+    od -An -tx1 -v -j $(( ($(screen_y "$2") * pixels_width + $(screen_x "$1")) * 3 )) -N3 "$work/pixels.rgb" | tr -d ' \n'
+}
+
+expect_pixels() {
+    local colour="$1"; shift
+    while [ $# -gt 0 ]; do
+        local seen
+        seen="$(pixel "$1" "$2")"
+        [ "$seen" = "$colour" ] || fail "canvas point ($1, $2) is #$seen, not #$colour"
+        shift 2
+    done
+}
+
+# Waits until the window's client area is no longer the one last read (and has the
+# size WIDTH HEIGHT, when given) and holds still, then reads it again.
+wait_for_new_geometry() {
+    local before="$origin_x $origin_y $width $height" now previous="" size=""
+    [ $# -eq 2 ] && size=" $1 $2"
+    for _ in $(seq 100); do
+        now="$(geometry "$window")"
+        if [ "$now" != "$before" ] && [ "$now" = "$previous" ] && [[ "$now" == *"$size" ]]; then
+            read -r origin_x origin_y width height <<<"$now"
+            return 0
+        fi
+        previous="$now"
+        sleep 0.2
+    done
+    return 1
+}
+
 ensure_window_manager
 start_program
 window="$(main_window)" || fail "the main window did not open"

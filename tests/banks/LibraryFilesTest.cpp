@@ -507,26 +507,28 @@ protected:
     juce::String addExtra() const
     {
         const auto file = target();
+        const auto refusedUnless = [] (bool made, const char* reason) { return made ? juce::String() : juce::String (reason); };
+        const auto nobodysList = FileProperties::readAndWriteForNobody();
 
         switch (row().extra)
         {
             case Extra::none:
                 return {};
             case Extra::secondName:
-                return link (file.getFullPathName().toRawUTF8(), secondName().getFullPathName().toRawUTF8()) == 0
-                           ? juce::String() : "the file system refused a hard link";
+                return refusedUnless (link (file.getFullPathName().toRawUTF8(), secondName().getFullPathName().toRawUTF8()) == 0,
+                                      "the file system refused a hard link");
             case Extra::userAttribute:
-                return FileProperties::setAttribute (file, "user.velmora", "kept") ? juce::String() : "no user attributes here";
+                return refusedUnless (FileProperties::setAttribute (file, "user.velmora", "kept"), "no user attributes here");
             case Extra::accessControlList:
-                return FileProperties::setAttribute (file, "system.posix_acl_access", FileProperties::readAndWriteForNobody())
-                           ? juce::String() : "no access control lists here";
+                return refusedUnless (FileProperties::setAttribute (file, "system.posix_acl_access", nobodysList),
+                                      "no access control lists here");
             case Extra::folderDefaultAccessControlList:
-                return FileProperties::setAttribute (folder(), "system.posix_acl_default", FileProperties::readAndWriteForNobody())
-                           ? juce::String() : "no access control lists here";
+                return refusedUnless (FileProperties::setAttribute (folder(), "system.posix_acl_default", nobodysList),
+                                      "no access control lists here");
             case Extra::attributeOnlyRootSets:
-                return FileProperties::setAttribute (file, "security.velmora", "label") ? juce::String() : "no security attributes here";
+                return refusedUnless (FileProperties::setAttribute (file, "security.velmora", "label"), "no security attributes here");
             case Extra::noDumpFlag:
-                return FileProperties::addFlags (file, FS_NODUMP_FL) ? juce::String() : "no file flags here";
+                return refusedUnless (FileProperties::addFlags (file, FS_NODUMP_FL), "no file flags here");
         }
 
         return {};

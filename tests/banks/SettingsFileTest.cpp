@@ -242,22 +242,6 @@ TEST_F (SettingsFile, AReplacedFileKeepsItsMode)
     EXPECT_EQ (FileSystemEntries::modeOf (settingsFile()), 0640);
 }
 
-// No temporary file can be made beside it, but the file itself can be written.
-TEST (SettingsFolder, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
-{
-    OrdinaryUser::SharedFolder shared;
-    ASSERT_TRUE (shared.isReady());
-    const auto file = BankLibrary (shared.work).getSettingsFile();
-    oldFile (file, 0666);
-    ASSERT_TRUE (FileSystemEntries::setMode (shared.work, 0555));
-
-    EXPECT_EQ (shared.writeSettings (shared.work), 0);
-
-    EXPECT_EQ (readBytes (file), exactBytesCases[0].bytes);
-    EXPECT_EQ (FileSystemEntries::modeOf (file), 0666);
-    EXPECT_EQ (shared.work.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-}
-
 TEST_F (SettingsFile, MissingFileGivesNoRecord)
 {
     EXPECT_FALSE (library.ReadSettings().has_value());

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 #include <vector>
 
@@ -135,4 +137,16 @@ bool FileAttributes::copyInodeFlags (int sourceDescriptor, int destinationDescri
     auto flags = (*destination & ~FS_FL_USER_MODIFIABLE) | (*source & FS_FL_USER_MODIFIABLE);
     return ::ioctl (destinationDescriptor, FS_IOC_SETFLAGS, &flags) == 0
         && sameUserFlags (inodeFlags (destinationDescriptor));
+}
+
+bool FileAttributes::isAppendOnlyFolder (const std::string& folder)
+{
+    const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    const auto flags = inodeFlags (descriptor);
+    ::close (descriptor);
+    return flags && (*flags & FS_APPEND_FL) != 0;
 }

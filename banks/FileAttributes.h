@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // What a file carries besides its bytes, mode and owner, taken over by a file
 // that is to take its place. Both work on open descriptors, so that no other
 // file can be swapped in under a name meanwhile.
@@ -14,4 +16,8 @@ namespace FileAttributes
     // Gives the destination the source's inode flags (no-dump, no-atime, ...)
     // and checks that it has them. True where the file system has no flags.
     bool copyInodeFlags (int sourceDescriptor, int destinationDescriptor);
+
+    // Whether names may only be added to the folder, never taken away or
+    // replaced (chattr +a). False where it cannot be told.
+    bool isAppendOnlyFolder (const std::string& folder);
 }

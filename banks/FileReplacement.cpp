@@ -5,6 +5,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <optional>
+#include <random>
 #include <unistd.h>
 
 namespace
@@ -31,13 +32,15 @@ size_t longestNameIn (const std::string& folder)
 }
 
 // The target's name with a suffix of its own, so that one left behind by a
-// killed save is never listed as a bank. A name near the system's limit is
-// cut to make room for the suffix, between characters, not inside one.
+// killed save is never listed as a bank. After the first, the names are drawn
+// at random: no number of files left behind can use them all up. A name near
+// the system's limit is cut to make room for the suffix, between characters,
+// not inside one.
 std::string temporaryPathFor (const std::string& finalPath, int attempt)
 {
     const auto folder = folderOf (finalPath);
     auto name = finalPath.substr (finalPath.rfind ('/') + 1);
-    const auto suffix = temporarySuffix + (attempt == 0 ? std::string() : "-" + std::to_string (attempt));
+    const auto suffix = temporarySuffix + (attempt == 0 ? std::string() : "-" + std::to_string (std::random_device() ()));
     const auto longest = longestNameIn (folder);
 
     if (name.size() + suffix.size() > longest)
@@ -111,6 +114,22 @@ bool writeAllFromStart (int descriptor, const void* data, size_t numBytes)
     return true;
 }
 
+// Claims the room for the whole content before a byte of the old is
+// overwritten, so that a full disk fails the write while the old content is
+// still whole. Room past the old end is reserved without growing the file.
+// A file system that cannot reserve room is written without.
+bool reserveRoom (int descriptor, size_t numBytes)
+{
+    for (;;)
+    {
+        if (::fallocate (descriptor, FALLOC_FL_KEEP_SIZE, 0, (off_t) numBytes) == 0)
+            return true;
+
+        if (errno != EINTR)
+            return errno == EOPNOTSUPP || errno == ENOSYS;
+    }
+}
+
 bool closeChecked (int& descriptor)
 {
     const bool closed = ::close (descriptor) == 0;
@@ -129,6 +148,19 @@ void closeIfOpen (int& descriptor)
 bool isRefusedByPermissions (int error)
 {
     return error == EACCES || error == EPERM;
+}
+
+// Kernels and file systems without files that have no name.
+bool isWithoutAnonymousFiles (int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Such a file gets its name through its entry under /proc.
+bool canNameAnonymousFiles()
+{
+    static const bool procIsMounted = ::access ("/proc/self/fd", X_OK) == 0;
+    return procIsMounted;
 }
 
 // Makes the rename itself durable. A folder that cannot be opened for reading
@@ -154,37 +186,50 @@ bool FileReplacement::replaceContent (const juce::File& target, const void* data
         return false;
 
     FileReplacement replacement (*finalPath);
-
-    if (! replacement.openExistingFile())
-        return false;
-
-    // A new file would leave the old content under the file's other names.
-    if (replacement.hasOtherNames())
-        return replacement.writeInPlace (data, numBytes);
-
-    const auto temporaryError = replacement.createTemporaryFile();
-
-    // Such a folder may still hold a file open to writing, which can then be
-    // written, only not in one step. Not so on a full disk: a file that grows
-    // could then lose its old content and take no new.
-    if (temporaryError != 0)
-        return isRefusedByPermissions (temporaryError) && replacement.writeInPlace (data, numBytes);
-
-    if (! replacement.takeOverWhatOthersRelyOn())
-    {
-        replacement.removeTemporaryFile();
-        return replacement.writeInPlace (data, numBytes);
-    }
-
-    return replacement.replaceThroughTemporaryFile (data, numBytes);
+    return replacement.openExistingFile() && replacement.replaceWith (data, numBytes);
 }
 
-FileReplacement::FileReplacement (std::string finalPathToUse) : finalPath (std::move (finalPathToUse)) {}
+FileReplacement::FileReplacement (std::string finalPathToUse)
+    : finalPath (std::move (finalPathToUse)),
+      folder (folderOf (finalPath))
+{
+}
 
 FileReplacement::~FileReplacement()
 {
     closeIfOpen (existingDescriptor);
     removeTemporaryFile();
+}
+
+bool FileReplacement::replaceWith (const void* data, size_t numBytes)
+{
+    folderIsAppendOnly = FileAttributes::isAppendOnlyFolder (folder);
+
+    // A new file would leave the old content under the file's other names, and
+    // in an append-only folder its temporary name could never be taken away.
+    if (hasOtherNames() || (existingDescriptor >= 0 && folderIsAppendOnly))
+        return writeInPlace (data, numBytes);
+
+    if (const auto error = createTemporaryFile(); error != 0)
+        return writeInPlaceAfter (error, data, numBytes);
+
+    // The bytes before what others rely on, since a write may clear the
+    // set-group-id bit. A disk that takes no new file's bytes takes no more
+    // of the old file's either.
+    if (! writeAllFromStart (temporaryDescriptor, data, numBytes))
+        return false;
+
+    if (! takeOverWhatOthersRelyOn())
+    {
+        removeTemporaryFile();
+        return writeInPlace (data, numBytes);
+    }
+
+    // Synced before it gets a name, so that no name ever shows it part-written.
+    if (::fsync (temporaryDescriptor) != 0)
+        return false;
+
+    return putTemporaryFileInPlace (data, numBytes);
 }
 
 void FileReplacement::removeTemporaryFile()
@@ -222,15 +267,47 @@ bool FileReplacement::hasOtherNames() const
     return existingDescriptor >= 0 && existingStatus.st_nlink > 1;
 }
 
-// Gives 0, or why it failed (errno).
+// Gives 0, or why it failed (errno). A file without a name where the system
+// has them, else one under a temporary name; none that an append-only folder
+// would keep for ever.
 int FileReplacement::createTemporaryFile()
+{
+    if (canNameAnonymousFiles())
+    {
+        if (createAnonymousFile())
+            return 0;
+
+        if (! isWithoutAnonymousFiles (errno))
+            return errno;
+    }
+
+    if (folderIsAppendOnly)
+        return EPERM;
+
+    return claimTemporaryName ([this] (const char* path)
+    {
+        temporaryDescriptor = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return temporaryDescriptor >= 0;
+    });
+}
+
+bool FileReplacement::createAnonymousFile()
+{
+    temporaryDescriptor = ::open (folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    temporaryIsAnonymous = temporaryDescriptor >= 0;
+    return temporaryIsAnonymous;
+}
+
+// Tries the temporary names in turn until makeEntry makes one that no other
+// holds: another save may still be using its own. Gives 0, or why it failed (errno).
+template <typename MakeEntry>
+int FileReplacement::claimTemporaryName (MakeEntry&& makeEntry)
 {
     for (int attempt = 0; attempt < maxTemporaryNames; ++attempt)
     {
         auto path = temporaryPathFor (finalPath, attempt);
-        temporaryDescriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
-        if (temporaryDescriptor >= 0)
+        if (makeEntry (path.c_str()))
         {
             temporaryPath = std::move (path);
             return 0;
@@ -241,6 +318,12 @@ int FileReplacement::createTemporaryFile()
     }
 
     return EEXIST;
+}
+
+bool FileReplacement::linkTemporaryFileTo (const char* path) const
+{
+    const auto entry = "/proc/self/fd/" + std::to_string (temporaryDescriptor);
+    return ::linkat (AT_FDCWD, entry.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The new file must be to others what the old one was: the same owner, group,
@@ -269,32 +352,72 @@ bool FileReplacement::takeOverWhatOthersRelyOn()
         && (created.st_mode & 07777) == (existingStatus.st_mode & 07777);
 }
 
-bool FileReplacement::replaceThroughTemporaryFile (const void* data, size_t numBytes)
+// A new file without a name takes the target's name at once; otherwise it gets
+// a temporary name, which the rename then moves to the target.
+bool FileReplacement::putTemporaryFileInPlace (const void* data, size_t numBytes)
 {
-    if (! (writeAllFromStart (temporaryDescriptor, data, numBytes)
-           && ::fsync (temporaryDescriptor) == 0
-           && closeChecked (temporaryDescriptor)))
+    if (temporaryIsAnonymous)
+    {
+        if (existingDescriptor < 0 && linkTemporaryFileTo (finalPath.c_str()))
+            return closeChecked (temporaryDescriptor) && syncFolder (folder);
+
+        if (const auto error = claimTemporaryName ([this] (const char* path) { return linkTemporaryFileTo (path); }); error != 0)
+        {
+            removeTemporaryFile();
+            return writeInPlaceAfter (error, data, numBytes);
+        }
+    }
+
+    if (! closeChecked (temporaryDescriptor))
         return false;
 
     if (::rename (temporaryPath.c_str(), finalPath.c_str()) != 0)
     {
         const auto renameError = errno;
         removeTemporaryFile();
-        return isRefusedByPermissions (renameError) && writeInPlace (data, numBytes);
+        return writeInPlaceAfter (renameError, data, numBytes);
     }
 
     temporaryPath.clear();
-    return syncFolder (folderOf (finalPath));
+    return syncFolder (folder);
 }
 
-// Over the old content from the start, then cut to the new length: the file is
-// never emptied first, so a file of the same length needs no new room on the
-// disk, and a full disk cannot lose what it held.
+// Such a folder may still hold a file open to writing, which can then be
+// written, only not in one step; so may a folder whose temporary names are all
+// taken. Not so on a full disk or a busy target: nothing is written then.
+bool FileReplacement::writeInPlaceAfter (int error, const void* data, size_t numBytes)
+{
+    return (isRefusedByPermissions (error) || error == EEXIST) && writeInPlace (data, numBytes);
+}
+
+// The room first, then over the old content from the start, then cut to the
+// new length: the file is never emptied first, so a full disk cannot lose
+// what it held. A file that is not there yet is made here. The owner's write
+// may clear the set-group-id bit, which is then put back.
 bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 {
-    return existingDescriptor >= 0
-        && writeAllFromStart (existingDescriptor, data, numBytes)
-        && ::ftruncate (existingDescriptor, (off_t) numBytes) == 0
-        && ::fsync (existingDescriptor) == 0
-        && closeChecked (existingDescriptor);
+    if (existingDescriptor < 0)
+        existingDescriptor = ::open (finalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+    if (existingDescriptor < 0)
+        return false;
+
+    if (! reserveRoom (existingDescriptor, numBytes))
+    {
+        // Gives back what was reserved past the end; the bytes stay as they are.
+        ::ftruncate (existingDescriptor, existingStatus.st_size);
+        return false;
+    }
+
+    if (! (writeAllFromStart (existingDescriptor, data, numBytes)
+           && ::ftruncate (existingDescriptor, (off_t) numBytes) == 0))
+        return false;
+
+    struct stat written {};
+
+    if (S_ISREG (existingStatus.st_mode) && ::fstat (existingDescriptor, &written) == 0
+        && (written.st_mode & 07777) != (existingStatus.st_mode & 07777))
+        ::fchmod (existingDescriptor, existingStatus.st_mode & 07777);
+
+    return ::fsync (existingDescriptor) == 0 && closeChecked (existingDescriptor);
 }

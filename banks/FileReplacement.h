@@ -7,7 +7,9 @@
 
 // Puts new content into a file so that a killed process or a power cut leaves
 // the old content or the new, whole. The new content goes to a temporary file
-// beside the target, which then takes the target's place in one rename.
+// in the target's folder, which then takes the target's place in one rename.
+// The temporary file has no name until it is complete, so a save killed while
+// it writes leaves nothing behind.
 // A link is written through, like opening it for writing would: the linked
 // file is replaced and the link stays. A file that cannot be opened for
 // writing, and anything that is not a regular file, is left as it is.
@@ -26,18 +28,27 @@ private:
     explicit FileReplacement (std::string finalPathToUse);
 
     bool openExistingFile();
+    bool replaceWith (const void* data, size_t numBytes);
     bool hasOtherNames() const;
     int createTemporaryFile();
+    bool createAnonymousFile();
+    template <typename MakeEntry>
+    int claimTemporaryName (MakeEntry&& makeEntry);
+    bool linkTemporaryFileTo (const char* path) const;
     bool takeOverWhatOthersRelyOn();
-    bool replaceThroughTemporaryFile (const void* data, size_t numBytes);
+    bool putTemporaryFileInPlace (const void* data, size_t numBytes);
+    bool writeInPlaceAfter (int error, const void* data, size_t numBytes);
     bool writeInPlace (const void* data, size_t numBytes);
     void removeTemporaryFile();
 
     const std::string finalPath;
+    const std::string folder;
+    bool folderIsAppendOnly = false;
     struct stat existingStatus {};
     int existingDescriptor = -1;
     std::string temporaryPath;
     int temporaryDescriptor = -1;
+    bool temporaryIsAnonymous = false;
 
     JUCE_DECLARE_NON_COPYABLE (FileReplacement)
 };

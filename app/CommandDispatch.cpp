@@ -25,17 +25,16 @@ int selectedNumber (const juce::ComboBox& list)
 
 // A bank saved under a name that the listing does not take would never be
 // listed or offered by the open dialog again, so it gets the extension. The
-// dialog asked about the name as typed, not about the name with the
-// extension, so that one is asked about here.
+// question before an existing file is replaced is asked here, once, about the
+// file that the save will write: the dialog cannot know of the extension.
+// A folder is not asked about; its save fails and says so.
 // Gives nothing when the user would not replace the file.
 std::optional<juce::File> fileToSaveBankAs (const juce::File& chosen)
 {
-    if (BankLibrary::isListedAsBank (chosen.getFileName()))
-        return chosen;
+    const auto file = BankLibrary::isListedAsBank (chosen.getFileName()) ? chosen
+                                                                          : chosen.getSiblingFile (chosen.getFileName() + ".tcb");
 
-    const auto file = chosen.getSiblingFile (chosen.getFileName() + ".tcb");
-
-    if (file.exists() && ! Prompts::confirmOverwrite (file))
+    if (file.existsAsFile() && ! Prompts::confirmOverwrite (file))
         return std::nullopt;
 
     return file;

@@ -15,8 +15,9 @@ juce::File JucePrompts::chooseFileToOpen (const juce::String& title, const juce:
 
 juce::File JucePrompts::chooseFileToSave (const juce::String& title, const juce::String& pattern)
 {
+    // The program asks itself, about the file it will really write.
     juce::FileChooser chooser (title, juce::File(), pattern, true, false);
-    return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+    return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
 }
 
 // The very words of JUCE's own file dialog, so that the question reads the same.

@@ -21,10 +21,10 @@ namespace Prompts
     // Information box with the framework's default button; returns once dismissed.
     void showMessage (const juce::String& title, const juce::String& message);
     juce::File chooseFileToOpen (const juce::String& title, const juce::String& pattern);
-    // Asks before an existing file is overwritten.
+    // Does not ask before an existing file is overwritten: the caller does.
     juce::File chooseFileToSave (const juce::String& title, const juce::String& pattern);
-    // Asks the file dialog's own question for a file that the dialog never saw;
-    // true means "Overwrite".
+    // Asks the file dialog's own question about the file that is to be
+    // written; true means "Overwrite".
     bool confirmOverwrite (const juce::File& file);
 
     // Answers in place of the default; null puts the default back.

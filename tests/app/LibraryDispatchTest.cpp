@@ -63,7 +63,7 @@ TEST_F (LibraryDispatchTest, SaveIntoAnotherFolderThenLoadMainByName)
 struct FailedSaveCase
 {
     const char* name;
-    bool cancel;
+    const char* chosen; // under the test's folder; nullptr: the dialog is cancelled
 };
 
 static void PrintTo (const FailedSaveCase& c, std::ostream* out)
@@ -77,32 +77,33 @@ class FailedSaveTest : public LibraryDispatchTest,
 TEST_P (FailedSaveTest, ChangesNothing)
 {
     auto& mainPanel = startConnected (0);
-    const auto notAFolder = folder.getChildFile ("plain");
-    notAFolder.replaceWithText ("a file, not a folder");
-    if (! GetParam().cancel)
-        prompts.queueFileToSave (notAFolder.getChildFile ("Bank.tcb"));
+    folder.getChildFile ("plain").replaceWithText ("a file, not a folder");
+    folder.getChildFile ("Folder.tcb").createDirectory();
+    if (GetParam().chosen != nullptr)
+        prompts.queueFileToSave (folder.getChildFile (GetParam().chosen));
 
     press (mainPanel.saveButton);
 
     EXPECT_EQ (itemTexts (list (mainPanel.libraryList)), juce::StringArray ("(None)"));
     EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, folder);
     EXPECT_FALSE (settingsFile().exists());
+    EXPECT_TRUE (prompts.overwriteQuestions.empty()) << "nothing could have been overwritten";
 
     // A cancel is the user's own choice; a save that failed must be told.
-    if (GetParam().cancel)
+    if (GetParam().chosen == nullptr)
     {
         EXPECT_TRUE (prompts.messages.empty());
     }
     else
     {
-        ASSERT_EQ (prompts.messages.size(), 1u);
-        EXPECT_EQ (prompts.messages[0].title, "Error");
-        EXPECT_EQ (prompts.messages[0].text, "Cannot Save Bank File");
+        EXPECT_TRUE (prompts.showedOnly ("Error", "Cannot Save Bank File"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FailedSaveTest,
-                          ::testing::Values (FailedSaveCase { "Cancelled", true }, FailedSaveCase { "Unwritable", false }),
+                          ::testing::Values (FailedSaveCase { "Cancelled", nullptr },
+                                             FailedSaveCase { "Unwritable", "plain/Bank.tcb" },
+                                             FailedSaveCase { "AFolder", "Folder.tcb" }),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 // The name as typed in the save dialog, and the file that must hold the bank.
@@ -161,60 +162,81 @@ TEST_F (LibraryDispatchTest, BankNamedWithoutExtensionIsListedAfterItsSave)
     EXPECT_EQ (itemTexts (list (mainPanel.libraryList)), juce::StringArray ("(None)", "Edited"));
 }
 
-// The dialog asked about "Edited", which did not exist; "Edited.tcb" does, and
-// is replaced only when the user says so.
-struct ExistingBankCase
+// The question is asked once, by the program, about the file that the save
+// writes, and only when that file exists: the dialog knows nothing of the
+// extension that the program may add.
+struct ExistingFileCase
 {
     const char* name;
-    bool overwrite;
+    const char* chosen;
+    std::vector<const char*> existing;
+    const char* written;
+    bool asked;
 };
 
-static void PrintTo (const ExistingBankCase& c, std::ostream* os) { *os << c.name; }
+static void PrintTo (const ExistingFileCase& c, std::ostream* os) { *os << c.name; }
 
-class ExistingBankTest : public LibraryDispatchTest,
-                         public ::testing::WithParamInterface<ExistingBankCase> {};
+class ExistingFileTest : public LibraryDispatchTest,
+                         public ::testing::WithParamInterface<std::tuple<ExistingFileCase, bool>>
+{
+protected:
+    const ExistingFileCase& row() const { return std::get<0> (GetParam()); }
+    bool overwrite() const { return std::get<1> (GetParam()); }
 
-TEST_P (ExistingBankTest, IsReplacedOnlyWhenTheUserAgrees)
+    VelmoraBank bankIn (const char* name)
+    {
+        VelmoraBank onDisk {};
+        panel->bankLibrary.LoadLibraryBank (library().getChildFile (name), onDisk);
+        return onDisk;
+    }
+};
+
+TEST_P (ExistingFileTest, IsAskedAboutOnceAndReplacedOnlyWhenTheUserAgrees)
 {
     auto& mainPanel = startConnected (0);
-    const auto existing = library().getChildFile ("Edited.tcb");
-    writeBankFile (existing, makeBank (7));
+    for (const auto* name : row().existing)
+        writeBankFile (library().getChildFile (name), makeBank (7));
     mainPanel.bankLibrary.mainBank = makeBank (8);
-    prompts.queueFileToSave (library().getChildFile ("Edited"));
-    prompts.queueOverwriteAnswer (GetParam().overwrite);
+    prompts.queueFileToSave (library().getChildFile (row().chosen));
+    prompts.queueOverwriteAnswer (overwrite());
 
     press (mainPanel.saveButton);
 
-    ASSERT_EQ (prompts.overwriteQuestions.size(), 1u);
-    EXPECT_EQ (prompts.overwriteQuestions[0], existing);
-    VelmoraBank onDisk {};
-    mainPanel.bankLibrary.LoadLibraryBank (existing, onDisk);
-    EXPECT_TRUE (sameBank (onDisk, makeBank (GetParam().overwrite ? 8 : 7)));
-    EXPECT_FALSE (library().getChildFile ("Edited").exists());
-    EXPECT_EQ (settingsFile().exists(), GetParam().overwrite);
-    EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, GetParam().overwrite ? library() : folder);
+    const bool written = overwrite() || ! row().asked;
+    ASSERT_EQ (prompts.overwriteQuestions.size(), row().asked ? 1u : 0u);
+    if (row().asked)
+    {
+        EXPECT_EQ (prompts.overwriteQuestions[0], library().getChildFile (row().written));
+    }
+    EXPECT_TRUE (sameBank (bankIn (row().written), makeBank (written ? 8 : 7)));
+    for (const auto* name : row().existing)
+    {
+        if (juce::String (name) != row().written)
+        {
+            EXPECT_TRUE (sameBank (bankIn (name), makeBank (7))) << name << " is not the file that is written";
+        }
+    }
+    EXPECT_EQ (library().getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+               (int) row().existing.size() + (row().asked ? 0 : 1));
+    EXPECT_EQ (settingsFile().exists(), written);
+    EXPECT_EQ (mainPanel.bankLibrary.libraryFolder, written ? library() : folder);
     EXPECT_TRUE (prompts.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Answers, ExistingBankTest,
-                          ::testing::Values (ExistingBankCase { "Overwrite", true }, ExistingBankCase { "Cancel", false }),
-                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+static const ExistingFileCase existingFileCases[] = {
+    { "ChosenWithoutExtension", "Edited", { "Edited.tcb" }, "Edited.tcb", true },
+    { "ChosenWithExtension", "Band.tcb", { "Band.tcb" }, "Band.tcb", true },
+    { "ChosenWithOtherCaseExtension", "Upper.TCB", { "Upper.TCB" }, "Upper.TCB.tcb", false },
+    { "ChosenWithOtherCaseExtensionBesideItsBank", "Upper.TCB", { "Upper.TCB", "Upper.TCB.tcb" }, "Upper.TCB.tcb", true },
+};
 
-// The dialog itself asked before it gave a name that exists; asking again would ask twice.
-TEST_F (LibraryDispatchTest, ExistingBankChosenWithItsExtensionIsNotAskedAgain)
-{
-    auto& mainPanel = startConnected (0);
-    writeBankFile (library().getChildFile ("Edited.tcb"), makeBank (7));
-    mainPanel.bankLibrary.mainBank = makeBank (8);
-    prompts.queueFileToSave (library().getChildFile ("Edited.tcb"));
-
-    press (mainPanel.saveButton);
-
-    EXPECT_TRUE (prompts.overwriteQuestions.empty());
-    VelmoraBank onDisk {};
-    mainPanel.bankLibrary.LoadLibraryBank (library().getChildFile ("Edited.tcb"), onDisk);
-    EXPECT_TRUE (sameBank (onDisk, makeBank (8)));
-}
+INSTANTIATE_TEST_SUITE_P (Answers, ExistingFileTest,
+                          ::testing::Combine (::testing::ValuesIn (existingFileCases), ::testing::Bool()),
+                          [] (const auto& caseInfo)
+                          {
+                              return std::string (std::get<0> (caseInfo.param).name)
+                                   + (std::get<1> (caseInfo.param) ? "Overwrite" : "Cancel");
+                          });
 
 // Each listed item loads the file that the listing found for it, wherever it lies.
 TEST_F (LibraryDispatchTest, ListedNamesLoadTheirOwnFiles)

@@ -70,19 +70,39 @@ namespace FileProperties
                                     { maskEntry, 6, noId }, { othersEntry, 4, noId } });
     }
 
-    inline bool addFlags (const juce::File& path, int flagsToAdd)
+    inline bool changeFlags (const juce::File& path, int flagsToAdd, int flagsToRemove)
     {
         const int descriptor = open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         int flags = 0;
-        bool added = descriptor >= 0 && ioctl (descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-        flags |= flagsToAdd;
-        added = added && ioctl (descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        bool changed = descriptor >= 0 && ioctl (descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = (flags | flagsToAdd) & ~flagsToRemove;
+        changed = changed && ioctl (descriptor, FS_IOC_SETFLAGS, &flags) == 0;
 
         if (descriptor >= 0)
             close (descriptor);
 
-        return added;
+        return changed;
     }
+
+    inline bool addFlags (const juce::File& path, int flagsToAdd)
+    {
+        return changeFlags (path, flagsToAdd, 0);
+    }
+
+    // Takes the flags away again when it goes, so that the test's folder can be
+    // removed: nothing can be taken out of an append-only folder.
+    class FlagsRemovedAtEnd
+    {
+    public:
+        FlagsRemovedAtEnd (const juce::File& pathToUse, int flagsToUse) : path (pathToUse), flags (flagsToUse) {}
+        ~FlagsRemovedAtEnd() { changeFlags (path, 0, flags); }
+
+    private:
+        const juce::File path;
+        const int flags;
+
+        JUCE_DECLARE_NON_COPYABLE (FlagsRemovedAtEnd)
+    };
 
     inline ino_t inodeOf (const juce::File& path)
     {

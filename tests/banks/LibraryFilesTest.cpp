@@ -156,6 +156,59 @@ TEST_F (LibraryFiles, SaveOverALongerFileLeavesExactlyOneBank)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 }
 
+// Files that killed saves left under the temporary names, or that saves still
+// running are writing, neither stop a save nor are taken away by it.
+TEST_F (LibraryFiles, TakenTemporaryNamesNeitherStopASaveNorAreRemoved)
+{
+    const auto target = temp.file ("K.tcb");
+    writeBytes (target, patternBytes (bankSize));
+    writeBytes (temp.file ("K.tcb.saving"), patternBytes (10));
+
+    for (int n = 1; n <= 99; ++n)
+        writeBytes (temp.file ("K.tcb.saving-" + juce::String (n)), patternBytes (10));
+
+    const auto leftovers = snapshotOf (temp.folder);
+
+    ASSERT_TRUE (library.SaveLibraryBank (target));
+
+    EXPECT_EQ (readBytes (target), defaultBank());
+    auto after = snapshotOf (temp.folder);
+    after.erase ("K.tcb");
+    auto expected = leftovers;
+    expected.erase ("K.tcb");
+    EXPECT_EQ (after, expected);
+}
+
+// Names can only be added to such a folder: a temporary name could never be
+// taken away again. The bank is made there, then written over twice, and so
+// is the settings file.
+TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderLeaveNothingBehind)
+{
+    const auto folder = temp.file ("appendOnly/bank.tcb").getParentDirectory();
+
+    if (! FileProperties::addFlags (folder, FS_APPEND_FL))
+        GTEST_SKIP() << "this machine lets the tests make no append-only folder (chattr +a needs root and a file system that has it)";
+
+    const FileProperties::FlagsRemovedAtEnd appendOnly (folder, FS_APPEND_FL);
+    library.libraryFolder = library.settingsFolder = folder;
+    const SettingsRecord records[] = { { "IN", "OUT", 0, "/L" }, { "Port", "", 15, "/tmp/Banks Library" } };
+
+    for (int save = 0; save < 3; ++save)
+    {
+        SCOPED_TRACE ("save " + std::to_string (save));
+        auto content = patternBytes (bankSize);
+        content[0] = (juce::uint8) save;
+        std::memcpy (&library.mainBank, content.data(), bankSize);
+
+        ASSERT_TRUE (library.SaveLibraryBank (folder.getChildFile ("bank.tcb")));
+        library.WriteSettings (records[save % 2]);
+
+        EXPECT_EQ (readBytes (folder.getChildFile ("bank.tcb")), content);
+        EXPECT_EQ (readBytes (library.getSettingsFile()), SettingsFileBytes::of (records[save % 2]));
+        EXPECT_EQ (snapshotOf (folder).size(), 2u) << "the bank and the settings file, nothing else";
+    }
+}
+
 namespace
 {
 struct FailedSaveCase
@@ -314,6 +367,7 @@ struct LongNameCase
     size_t nameBytes;       // with the extension
     const char* character;  // what the name is made of
     bool existing;
+    bool leftoverAtTheCutName = false; // a killed save's file holds the first temporary name
 };
 
 void PrintTo (const LongNameCase& c, std::ostream* out)
@@ -347,6 +401,7 @@ const LongNameCase longNameCases[] = {
     { "OneByteShorterAsANewBank", 254, "b", false },
     { "LongestNameOfTwoByteCharacters", 255, "\xd0\x94", true },
     { "LongestNameOfFourByteCharacters", 255, "\xf0\x9f\x8e\xb9", false },
+    { "LongestNameWhoseCutTemporaryNameIsTaken", 255, "b", true, true },
 };
 } // namespace
 
@@ -359,11 +414,22 @@ TEST_P (LongNames, AnyNameTheSystemTakesIsSavedAndListed)
     if (GetParam().existing)
         writeBytes (target, patternBytes (40000));
 
+    const auto suffix = std::string (".saving");
+    const auto leftover = temp.file (juce::String::fromUTF8 ((name.toStdString().substr (0, 255 - suffix.size()) + suffix).c_str()));
+
+    if (GetParam().leftoverAtTheCutName)
+        writeBytes (leftover, patternBytes (10));
+
     ASSERT_TRUE (library.SaveLibraryBank (target));
 
     EXPECT_EQ (readBytes (target), defaultBank());
     EXPECT_EQ (library.ReloadBankList(), juce::StringArray (target.getFileNameWithoutExtension()));
-    EXPECT_EQ (snapshotOf (temp.folder).size(), 1u) << "no temporary file is left";
+    EXPECT_EQ (snapshotOf (temp.folder).size(), GetParam().leftoverAtTheCutName ? 2u : 1u) << "no temporary file is left";
+
+    if (GetParam().leftoverAtTheCutName)
+    {
+        EXPECT_EQ (readBytes (leftover), patternBytes (10)) << "another save's file is left alone";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, LongNames, testing::ValuesIn (longNameCases),
@@ -465,6 +531,10 @@ const KeptFileCase keptFileCases[] = {
     { "AttributeOnlyRootSets", Saver::ordinaryUser, 0777, nullptr, "nobody:nogroup", 0644, Extra::attributeOnlyRootSets,
       Outcome::writtenInPlace },
     { "NoDumpFlag", Saver::testUser, 0755, nullptr, nullptr, 0644, Extra::noDumpFlag, Outcome::replaced },
+    { "RootSavesAnotherUsersSetGroupIdFile", Saver::testUser, 0755, nullptr, "daemon:users", 02775, Extra::none, Outcome::replaced },
+    { "OwnSetGroupIdFile", Saver::ordinaryUser, 0777, nullptr, "nobody:nogroup", 02775, Extra::none, Outcome::replaced },
+    { "OwnSetGroupIdFileWithSecondName", Saver::ordinaryUser, 0777, nullptr, "nobody:nogroup", 02775, Extra::secondName,
+      Outcome::writtenInPlace },
 };
 
 // Others rely on a bank or the settings file being the same file after a save:
@@ -588,36 +658,44 @@ INSTANTIATE_TEST_SUITE_P (Library, KeptFiles,
 
 namespace
 {
-struct FullDiskCase
+struct OwnDiskCase
 {
     const char* description;
     const char* mountOptions;
+    size_t oldBankBytes;      // pattern bytes, then zeros up to a bank, which a sparse copy leaves as holes
+    size_t oldBankFileBytes;
+    const char* preparation;  // run in the disk's folder after the old bank is put there
+    const char* expected;     // what the script prints
 };
 
-void PrintTo (const FullDiskCase& c, std::ostream* out)
+void PrintTo (const OwnDiskCase& c, std::ostream* out)
 {
     *out << c.description;
 }
 
-class FullDisk : public LibraryFiles, public testing::WithParamInterface<FullDiskCase>
+// Where nothing is left, every other name stays whole too.
+class OwnDisk : public LibraryFiles, public testing::WithParamInterface<OwnDiskCase>
 {
 protected:
     // The disk is a small file system of its own, in a mount namespace of the
-    // runner's own, so nothing outside it sees it. The old bank goes on it,
-    // then zeros until it is full, then the runner saves over the bank.
-    // Prints what the disk holds afterwards.
+    // runner's own, so nothing outside it sees it. The old bank goes on it as
+    // bank.tcb, the row prepares the rest, then the runner saves over the bank.
+    // Prints the save's status, each bank name that still holds the old bank,
+    // and what the disk holds.
     static constexpr const char* script = R"(
-        mount -t tmpfs -o "$4" velmora-full-disk "$1" 2>/dev/null || exit 77
-        cp "$2" "$1/bank.tcb" || exit 1
-        cat /dev/zero >"$1/filler" 2>/dev/null
+        mount -t tmpfs -o "$4" velmora-own-disk "$1" 2>/dev/null || exit 77
+        cd "$1" || exit 1
+        cp --sparse=always "$2" bank.tcb || exit 1
+        fill() { cat /dev/zero >filler 2>/dev/null; }
+        eval "$5"
         "$3" save-bank "$1/bank.tcb"
         echo "saved: $?"
-        cmp -s "$2" "$1/bank.tcb" && echo "old bank whole"
-        ls -A "$1"
+        for name in *.tcb; do cmp -s "$2" "$name" && echo "$name whole"; done
+        ls -A
     )";
 
-    // The output, or nothing when this machine gives no mount namespace or tmpfs.
-    std::optional<juce::String> saveOnAFullDisk (const juce::File& oldBank)
+    // The output, or nothing when this machine gives no mount namespace, tmpfs or bind mount.
+    std::optional<juce::String> saveOnItsOwnDisk (const juce::File& oldBank)
     {
         juce::ChildProcess probe;
 
@@ -631,7 +709,7 @@ protected:
 
         if (! shell.start (juce::StringArray { "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
                                                disk.getFullPathName(), oldBank.getFullPathName(), VELMORA_FILE_RUNNER,
-                                               GetParam().mountOptions }))
+                                               GetParam().mountOptions, GetParam().preparation }))
             return std::nullopt;
 
         const auto output = shell.readAllProcessOutput();
@@ -640,24 +718,40 @@ protected:
     }
 };
 
-const FullDiskCase fullDiskCases[] = {
-    { "NoRoomForANewFile", "size=1m,nr_inodes=3" }, // the disk's folder, the bank and the zeros take every file
-    { "NoRoomForItsBytes", "size=1m" },
+// A sparse bank: its holes take no room until they are written.
+constexpr auto sparseBank = "[ \"$(stat -c %b bank.tcb)\" -lt 72 ] || exit 1; ln bank.tcb second.tcb && fill";
+
+const OwnDiskCase ownDiskCases[] = {
+    // The disk's folder, the bank and the zeros take every file.
+    { "FullDiskHasNoRoomForANewFile", "size=1m,nr_inodes=3", bankSize, bankSize, "fill",
+      "saved: 1\nbank.tcb whole\nbank.tcb\nfiller\n" },
+    { "FullDiskHasNoRoomForItsBytes", "size=1m", bankSize, bankSize, "fill",
+      "saved: 1\nbank.tcb whole\nbank.tcb\nfiller\n" },
+    // A second name makes the save write in place, into room the old bank did not hold.
+    { "FullDiskUnderAShortBankWithASecondName", "size=1m", 288, 288, "ln bank.tcb second.tcb && fill",
+      "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nsecond.tcb\n" },
+    { "FullDiskUnderASparseBankWithASecondName", "size=1m", 4096, bankSize, sparseBank,
+      "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nsecond.tcb\n" },
+    // The rename onto a mount point is refused as busy, not for want of permission.
+    { "BankIsAMountPoint", "size=1m", bankSize, bankSize, "mount --bind bank.tcb bank.tcb || exit 77",
+      "saved: 1\nbank.tcb whole\nbank.tcb\n" },
 };
 } // namespace
 
-TEST_P (FullDisk, SaveGivesFalseAndTheOldBankStaysWhole)
+TEST_P (OwnDisk, SaveGivesFalseAndTheOldBankStaysWhole)
 {
     const auto oldBank = temp.file ("old.tcb");
-    writeBytes (oldBank, patternBytes (bankSize));
+    auto content = patternBytes (GetParam().oldBankBytes);
+    content.resize (GetParam().oldBankFileBytes);
+    writeBytes (oldBank, content);
 
-    const auto output = saveOnAFullDisk (oldBank);
+    const auto output = saveOnItsOwnDisk (oldBank);
 
     if (! output)
-        GTEST_SKIP() << "this machine lets the tests mount no file system of their own (unshare -m, tmpfs)";
+        GTEST_SKIP() << "this machine lets the tests mount no file system of their own (unshare -m, tmpfs, mount --bind)";
 
-    EXPECT_EQ (*output, "saved: 1\nold bank whole\nbank.tcb\nfiller\n");
+    EXPECT_EQ (*output, juce::String (GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P (Library, FullDisk, testing::ValuesIn (fullDiskCases),
+INSTANTIATE_TEST_SUITE_P (Library, OwnDisk, testing::ValuesIn (ownDiskCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

@@ -52,10 +52,13 @@ namespace
 }
 
 // The saver is killed in different rounds and at different moments of a round,
-// so that the kill falls into every phase of a save: opening, writing, closing, renaming.
-TEST_F (CrashSafeSaveTest, AKillDuringSavesLeavesTheOldOrTheNewFileWhole)
+// so that the kill falls into every phase of a save: opening, writing, closing,
+// renaming. A killed save leaves no file behind, but for one killed in the
+// moment between its temporary file's naming and its rename.
+TEST_F (CrashSafeSaveTest, AKillDuringSavesLeavesTheOldOrTheNewFileWholeAndNextToNothingBehind)
 {
-    constexpr int kills = 100;
+    constexpr int kills = 200;
+    constexpr int mostFilesLeft = 5;
 
     for (int kill = 0; kill < kills; ++kill)
     {
@@ -73,5 +76,8 @@ TEST_F (CrashSafeSaveTest, AKillDuringSavesLeavesTheOldOrTheNewFileWhole)
         const auto settings = readBytes (settingsFile);
         EXPECT_TRUE (settings == settingsFiles[0] || settings == settingsFiles[1]) << settings.size() << " bytes";
     }
+
+    const auto left = folder.findChildFiles (juce::File::findFilesAndDirectories, false);
+    EXPECT_LE (left.size() - 2, mostFilesLeft) << "files left besides the bank and the settings file";
 }
 

@@ -320,8 +320,16 @@ int FileReplacement::claimTemporaryName (MakeEntry&& makeEntry)
     return EEXIST;
 }
 
+// Straight from the descriptor where the kernel lets this process, else
+// through the descriptor's entry under /proc.
 bool FileReplacement::linkTemporaryFileTo (const char* path) const
 {
+    if (::linkat (temporaryDescriptor, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0)
+        return true;
+
+    if (errno == EEXIST)
+        return false;
+
     const auto entry = "/proc/self/fd/" + std::to_string (temporaryDescriptor);
     return ::linkat (AT_FDCWD, entry.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
@@ -353,13 +361,16 @@ bool FileReplacement::takeOverWhatOthersRelyOn()
 }
 
 // A new file without a name takes the target's name at once; otherwise it gets
-// a temporary name, which the rename then moves to the target.
+// a temporary name, which the rename then moves to the target. Nothing else
+// happens between the two, so that a save killed there, the only moment that
+// leaves a file behind, is as rare as can be. The content was synced, so
+// closing it has nothing left to report.
 bool FileReplacement::putTemporaryFileInPlace (const void* data, size_t numBytes)
 {
     if (temporaryIsAnonymous)
     {
         if (existingDescriptor < 0 && linkTemporaryFileTo (finalPath.c_str()))
-            return closeChecked (temporaryDescriptor) && syncFolder (folder);
+            return syncFolder (folder);
 
         if (const auto error = claimTemporaryName ([this] (const char* path) { return linkTemporaryFileTo (path); }); error != 0)
         {
@@ -367,9 +378,6 @@ bool FileReplacement::putTemporaryFileInPlace (const void* data, size_t numBytes
             return writeInPlaceAfter (error, data, numBytes);
         }
     }
-
-    if (! closeChecked (temporaryDescriptor))
-        return false;
 
     if (::rename (temporaryPath.c_str(), finalPath.c_str()) != 0)
     {

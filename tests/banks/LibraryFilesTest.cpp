@@ -414,8 +414,8 @@ TEST_P (LongNames, AnyNameTheSystemTakesIsSavedAndListed)
     if (GetParam().existing)
         writeBytes (target, patternBytes (40000));
 
-    const auto suffix = std::string (".saving");
-    const auto leftover = temp.file (juce::String::fromUTF8 ((name.toStdString().substr (0, 255 - suffix.size()) + suffix).c_str()));
+    // The name is of one-byte characters here, so it is cut between two.
+    const auto leftover = temp.file (name.substring (0, 255 - 7) + ".saving");
 
     if (GetParam().leftoverAtTheCutName)
         writeBytes (leftover, patternBytes (10));

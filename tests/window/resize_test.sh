@@ -25,8 +25,7 @@ message_box_shows() {
 wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "the window manager found no window to maximise"
 wait_for_new_geometry || fail "the window kept its size when maximised"
 [ "$width" -gt 1800 ] && [ "$height" -gt 600 ] || fail "maximised, the window's client area is only ${width} x ${height}"
-shoot maximised
-read_pixels maximised
+shoot_when_drawn maximised ffffff 1675 397
 # The slot table's box near its far corner, and the command column's background
 # in the canvas's far corners, where an unscaled canvas would leave the window's grey.
 expect_pixels ffffff 1675 397
@@ -34,10 +33,8 @@ expect_pixels 444444 1795 595   1795 5
 
 wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz || fail "the window manager found no window to restore"
 wait_for_new_geometry 1800 600 || fail "restored, the window's client area is not 1800 x 600: $(geometry "$window")"
-shoot restored
-read_pixels restored
-
 send_bank_x=1700 send_bank_y=365
+shoot_when_drawn restored d8d8e4 $((send_bank_x + 45)) $((send_bank_y + 3))
 expect_button_face "$send_bank_x" "$send_bank_y"
 expect_button_face 1700 565        # "Change Midi Ch", the lowest of the column
 

@@ -118,6 +118,19 @@ expect_pixels() {
     done
 }
 
+# Shoots NAME and reads it, again and again for up to ten seconds until the
+# canvas point (x, y) has COLOUR: a slow build may take a while to draw the
+# window at a new size. The checks that follow say what is wrong, if anything.
+shoot_when_drawn() {
+    local name="$1" colour="$2" x="$3" y="$4"
+    for _ in $(seq 10); do
+        shoot "$name"
+        read_pixels "$name"
+        [ "$(pixel "$x" "$y")" = "$colour" ] && return 0
+    done
+    return 0
+}
+
 # Waits until the window's client area is no longer the one last read (and has the
 # size WIDTH HEIGHT, when given) and holds still, then reads it again.
 wait_for_new_geometry() {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 namespace

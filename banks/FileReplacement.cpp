@@ -150,6 +150,12 @@ bool isRefusedByPermissions (int error)
     return error == EACCES || error == EPERM;
 }
 
+// Fails where something holds the name already, and never follows a link there.
+int createExclusively (const char* path)
+{
+    return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 // Kernels and file systems without files that have no name.
 bool isWithoutAnonymousFiles (int error)
 {
@@ -274,7 +280,9 @@ int FileReplacement::createTemporaryFile()
 {
     if (canNameAnonymousFiles())
     {
-        if (createAnonymousFile())
+        temporaryDescriptor = ::open (folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+
+        if (temporaryDescriptor >= 0)
             return 0;
 
         if (! isWithoutAnonymousFiles (errno))
@@ -286,16 +294,9 @@ int FileReplacement::createTemporaryFile()
 
     return claimTemporaryName ([this] (const char* path)
     {
-        temporaryDescriptor = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        temporaryDescriptor = createExclusively (path);
         return temporaryDescriptor >= 0;
     });
-}
-
-bool FileReplacement::createAnonymousFile()
-{
-    temporaryDescriptor = ::open (folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    temporaryIsAnonymous = temporaryDescriptor >= 0;
-    return temporaryIsAnonymous;
 }
 
 // Tries the temporary names in turn until makeEntry makes one that no other
@@ -360,14 +361,15 @@ bool FileReplacement::takeOverWhatOthersRelyOn()
         && (created.st_mode & 07777) == (existingStatus.st_mode & 07777);
 }
 
-// A new file without a name takes the target's name at once; otherwise it gets
-// a temporary name, which the rename then moves to the target. Nothing else
+// A file that has no name yet takes the target's name at once when there is
+// no target; otherwise it gets a temporary name, which the rename then moves
+// to the target. Nothing else
 // happens between the two, so that a save killed there, the only moment that
 // leaves a file behind, is as rare as can be. The content was synced, so
 // closing it has nothing left to report.
 bool FileReplacement::putTemporaryFileInPlace (const void* data, size_t numBytes)
 {
-    if (temporaryIsAnonymous)
+    if (temporaryPath.empty())
     {
         if (existingDescriptor < 0 && linkTemporaryFileTo (finalPath.c_str()))
             return syncFolder (folder);
@@ -405,7 +407,7 @@ bool FileReplacement::writeInPlaceAfter (int error, const void* data, size_t num
 bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 {
     if (existingDescriptor < 0)
-        existingDescriptor = ::open (finalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        existingDescriptor = createExclusively (finalPath.c_str());
 
     if (existingDescriptor < 0)
         return false;

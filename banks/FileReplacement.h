@@ -31,7 +31,6 @@ private:
     bool replaceWith (const void* data, size_t numBytes);
     bool hasOtherNames() const;
     int createTemporaryFile();
-    bool createAnonymousFile();
     template <typename MakeEntry>
     int claimTemporaryName (MakeEntry&& makeEntry);
     bool linkTemporaryFileTo (const char* path) const;
@@ -48,7 +47,6 @@ private:
     int existingDescriptor = -1;
     std::string temporaryPath;
     int temporaryDescriptor = -1;
-    bool temporaryIsAnonymous = false;
 
     JUCE_DECLARE_NON_COPYABLE (FileReplacement)
 };

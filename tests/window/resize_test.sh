@@ -18,10 +18,6 @@ expect_button_face() {
     expect_pixels c7c7d2 $(($1 + 3)) $(($2 + 12))   $(($1 + 87)) $(($2 + 12))
 }
 
-message_box_shows() {
-    xdotool search --onlyvisible --name "^Error$" >/dev/null
-}
-
 wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "the window manager found no window to maximise"
 wait_for_new_geometry || fail "the window kept its size when maximised"
 [ "$width" -gt 1800 ] && [ "$height" -gt 600 ] || fail "maximised, the window's client area is only ${width} x ${height}"
@@ -38,9 +34,9 @@ shoot_when_drawn restored d8d8e4 $((send_bank_x + 45)) $((send_bank_y + 3))
 expect_button_face "$send_bank_x" "$send_bank_y"
 expect_button_face 1700 565        # "Change Midi Ch", the lowest of the column
 
-if message_box_shows; then fail "a message box showed before the click"; fi
+if window_shows Error; then fail "a message box showed before the click"; fi
 click_at "$(screen_x $((send_bank_x + 45)))" "$(screen_y $((send_bank_y + 12)))"
-wait_for message_box_shows || fail "\"Send Bank\" at its place showed no message box"
+wait_for window_shows Error || fail "\"Send Bank\" at its place showed no message box"
 
 passed=true
 echo "PASS: maximised and restored, the canvas fills the window and \"Send Bank\" answers at its place"

@@ -16,12 +16,8 @@ source "$(dirname "$0")/window_session.sh" "$@"
 dialog_title="Select a Lib File To Write"
 question_title="File already exists"
 
-shows() {
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null
-}
-
 gone() {
-    ! shows "$1"
+    ! window_shows "$1"
 }
 
 # Presses "Save", types NAME into the dialog's file box and presses Return.
@@ -40,7 +36,7 @@ save_as() {
 # Waits for the question and checks that the dialog had closed before it came:
 # the program asks, not the dialog.
 expect_question() {
-    wait_for shows "$question_title" || fail "choosing $1 asked no question"
+    wait_for window_shows "$question_title" || fail "choosing $1 asked no question"
     gone "$dialog_title" || fail "the question about $1 came from the dialog, which is still open"
     shoot "question-$2"
 }

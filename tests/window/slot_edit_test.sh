@@ -9,16 +9,12 @@ set -euo pipefail
 # Sets program, and window with its origin_x, origin_y, width and height.
 source "$(dirname "$0")/window_session.sh" "$@"
 
-menu_is_open() {
-    xdotool search --onlyvisible --name "^menu$" >/dev/null
-}
-
 # Chooses an item of a note box (56 x 24 units at the canvas point x, y) from its pop-up menu.
 choose_item() {
     local x="$1" y="$2" index="$3" count="$4" menu=""
     for _ in 1 2 3; do
         click_at "$(screen_x $((x + 28)))" "$(screen_y $((y + 12)))"
-        if wait_for menu_is_open; then
+        if wait_for window_shows menu; then
             menu="$(xdotool search --onlyvisible --name "^menu$" | head -n 1)"
             break
         fi
@@ -31,7 +27,7 @@ choose_item() {
              "$(awk -v y="$menu_y" -v h="$menu_height" -v i="$index" -v n="$count" 'BEGIN {printf "%d", y + h * (i + 0.5) / n}')"
 
     for _ in $(seq 50); do
-        menu_is_open || return 0
+        window_shows menu || return 0
         sleep 0.1
     done
     fail "the menu of the list at ($x, $y) stayed open"

@@ -68,6 +68,11 @@ start_program() {
     started+=("$program_pid")
 }
 
+# Whether a window of exactly this title shows.
+window_shows() {
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null
+}
+
 # Prints the id of the program's main window once it shows.
 main_window() {
     timeout 20 xdotool search --sync --onlyvisible --name "^Tarnwick Tolvane$" | head -n 1

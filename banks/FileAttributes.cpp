@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -139,8 +140,16 @@ bool FileAttributes::copyInodeFlags (int sourceDescriptor, int destinationDescri
         && sameUserFlags (inodeFlags (destinationDescriptor));
 }
 
+// Told from the path, which any user who may look it up can do; the flags'
+// ioctl needs the folder opened for reading, which a folder of mode 0333
+// refuses. File systems that do not report the attribute are asked that way.
 bool FileAttributes::isAppendOnlyFolder (const std::string& folder)
 {
+    struct statx status {};
+
+    if (::statx (AT_FDCWD, folder.c_str(), 0, STATX_TYPE, &status) == 0 && (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0)
+        return (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+
     const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 
     if (descriptor < 0)

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -114,19 +117,96 @@ bool writeAllFromStart (int descriptor, const void* data, size_t numBytes)
     return true;
 }
 
+// The stretches of [0, end) that hold no blocks: room claimed there for a
+// write that then does not happen is given back by punching them again.
+std::vector<std::pair<off_t, off_t>> holesBefore (int descriptor, off_t end)
+{
+    std::vector<std::pair<off_t, off_t>> holes;
+
+    for (off_t position = 0; position < end;)
+    {
+        const auto hole = ::lseek (descriptor, position, SEEK_HOLE);
+
+        if (hole < 0 || hole >= end)
+            break;
+
+        auto data = ::lseek (descriptor, hole, SEEK_DATA);
+
+        if (data < 0 || data > end)
+            data = end;
+
+        holes.emplace_back (hole, data - hole);
+        position = data;
+    }
+
+    return holes;
+}
+
 // Claims the room for the whole content before a byte of the old is
 // overwritten, so that a full disk fails the write while the old content is
 // still whole. Room past the old end is reserved without growing the file.
-// A file system that cannot reserve room is written without.
-bool reserveRoom (int descriptor, size_t numBytes)
+// Gives 0, or why it failed (errno). A file system that cannot reserve room
+// gives EOPNOTSUPP or ENOSYS.
+int reserveRoom (int descriptor, size_t numBytes)
 {
     for (;;)
     {
         if (::fallocate (descriptor, FALLOC_FL_KEEP_SIZE, 0, (off_t) numBytes) == 0)
+            return 0;
+
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+bool cannotReserveRoom (int error)
+{
+    return error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Reads what is there from the start, up to numBytes; nothing when the file
+// cannot be read.
+std::optional<std::vector<char>> readFromStart (int descriptor, size_t numBytes)
+{
+    std::vector<char> bytes (numBytes);
+    size_t done = 0;
+
+    while (done < numBytes)
+    {
+        const auto count = ::pread (descriptor, bytes.data() + done, numBytes - done, (off_t) done);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count < 0)
+            return std::nullopt;
+
+        if (count == 0)
+            break;
+
+        done += (size_t) count;
+    }
+
+    bytes.resize (done);
+    return bytes;
+}
+
+bool syncFile (int descriptor)
+{
+    return ::fsync (descriptor) == 0;
+}
+
+// Waits for any other writer of the same file, so that two in-place writes
+// never interleave. Released when the descriptor is closed.
+bool lockExclusively (int descriptor)
+{
+    for (;;)
+    {
+        if (::flock (descriptor, LOCK_EX) == 0)
             return true;
 
         if (errno != EINTR)
-            return errno == EOPNOTSUPP || errno == ENOSYS;
+            return false;
     }
 }
 
@@ -260,7 +340,11 @@ bool FileReplacement::openExistingFile()
     if (! S_ISREG (existingStatus.st_mode))
         return false;
 
-    existingDescriptor = ::open (finalPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    // Read as well, so that an in-place write can keep the old bytes it covers.
+    existingDescriptor = ::open (finalPath.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+
+    if (existingDescriptor < 0 && errno == EACCES)
+        existingDescriptor = ::open (finalPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
 
     // Checked again on the open file, in case another took its place meanwhile.
     return existingDescriptor >= 0
@@ -401,33 +485,97 @@ bool FileReplacement::writeInPlaceAfter (int error, const void* data, size_t num
 }
 
 // The room first, then over the old content from the start, then cut to the
-// new length: the file is never emptied first, so a full disk cannot lose
-// what it held. A file that is not there yet is made here. The owner's write
-// may clear the set-group-id bit, which is then put back.
+// new length: the file is never emptied first. The old bytes that the write
+// covers are kept until the new ones have reached the disk, and a failure at
+// any step puts them back, so that every name of the file holds the old
+// content again. A file that is not there yet is made here, and taken away
+// again when it cannot be written.
 bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 {
-    if (existingDescriptor < 0)
+    const bool madeHere = existingDescriptor < 0;
+
+    if (madeHere)
         existingDescriptor = createExclusively (finalPath.c_str());
 
     if (existingDescriptor < 0)
         return false;
 
-    if (! reserveRoom (existingDescriptor, numBytes))
+    // The lock is held until the descriptor is closed, after the last sync.
+    if (lockExclusively (existingDescriptor) && writeOverOldContent (data, numBytes))
+        return closeChecked (existingDescriptor);
+
+    if (madeHere)
+        ::unlink (finalPath.c_str());
+
+    return false;
+}
+
+bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
+{
+    // Taken under the lock: another writer may have changed it meanwhile.
+    struct stat current {};
+
+    if (::fstat (existingDescriptor, &current) != 0)
+        return false;
+
+    const OldContent old { current.st_size, holesBefore (existingDescriptor, std::min (current.st_size, (off_t) numBytes)) };
+
+    if (const auto error = reserveRoom (existingDescriptor, numBytes); error != 0 && ! cannotReserveRoom (error))
     {
-        // Gives back what was reserved past the end; the bytes stay as they are.
-        ::ftruncate (existingDescriptor, existingStatus.st_size);
+        giveBackRoom (old);
         return false;
     }
 
-    if (! (writeAllFromStart (existingDescriptor, data, numBytes)
-           && ::ftruncate (existingDescriptor, (off_t) numBytes) == 0))
-        return false;
+    // A file that may be written but not read is still written; only then can
+    // a failure part-way leave old and new bytes mixed.
+    const auto covered = readFromStart (existingDescriptor, std::min ((size_t) old.length, numBytes));
 
+    if (! covered && errno != EBADF)
+    {
+        giveBackRoom (old);
+        return false;
+    }
+
+    // Synced before the cut, so that a failed sync still finds the old end.
+    if (writeAllFromStart (existingDescriptor, data, numBytes) && syncFile (existingDescriptor)
+        && (old.length <= (off_t) numBytes || ::ftruncate (existingDescriptor, (off_t) numBytes) == 0)
+        && keepSetIdBits() && syncFile (existingDescriptor))
+        return true;
+
+    if (covered)
+        putBack (*covered, old);
+
+    return false;
+}
+
+void FileReplacement::putBack (const std::vector<char>& covered, const OldContent& old) const
+{
+    writeAllFromStart (existingDescriptor, covered.data(), covered.size());
+    giveBackRoom (old);
+    keepSetIdBits();
+    syncFile (existingDescriptor);
+}
+
+// Room past the old end goes with a cut to the old length, which changes no
+// byte; room in the old holes is punched out again, and they read as zeros as
+// before.
+void FileReplacement::giveBackRoom (const OldContent& old) const
+{
+    for (const auto& [start, length] : old.holes)
+        ::fallocate (existingDescriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, length);
+
+    ::ftruncate (existingDescriptor, old.length);
+}
+
+// The owner's write or cut may clear the set-group-id bit, which others rely
+// on: it is put back.
+bool FileReplacement::keepSetIdBits() const
+{
     struct stat written {};
 
     if (S_ISREG (existingStatus.st_mode) && ::fstat (existingDescriptor, &written) == 0
         && (written.st_mode & 07777) != (existingStatus.st_mode & 07777))
         ::fchmod (existingDescriptor, existingStatus.st_mode & 07777);
 
-    return ::fsync (existingDescriptor) == 0 && closeChecked (existingDescriptor);
+    return true;
 }

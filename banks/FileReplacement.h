@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 // Puts new content into a file so that a killed process or a power cut leaves
@@ -38,6 +40,18 @@ private:
     bool putTemporaryFileInPlace (const void* data, size_t numBytes);
     bool writeInPlaceAfter (int error, const void* data, size_t numBytes);
     bool writeInPlace (const void* data, size_t numBytes);
+
+    // What an in-place write must be able to put back.
+    struct OldContent
+    {
+        off_t length;
+        std::vector<std::pair<off_t, off_t>> holes; // start, length
+    };
+
+    bool writeOverOldContent (const void* data, size_t numBytes);
+    void putBack (const std::vector<char>& covered, const OldContent& old) const;
+    void giveBackRoom (const OldContent& old) const;
+    bool keepSetIdBits() const;
     void removeTemporaryFile();
 
     const std::string finalPath;

@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P (
         ItemTextCase { "four four-byte characters fill the name", {
                            0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9 },
                        27, utf8 (" 27  \xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9\xf0\x9f\x8e\xb9") },
+        ItemTextCase { "four-byte UTF-8, last plane", { 0xf4, 0x80, 0x80, 0x80, 'Z', 0xf4, 0x8f, 0xbf, 0xbd }, 28,
+                       utf8 (" 28  \xf4\x80\x80\x80" "Z\xf4\x8f\xbf\xbd") },
+        ItemTextCase { "lead byte F4 past the last plane", { 0xf4, 0x90, 0x80, 0x80 }, 29,
+                       utf8 (" 29  \xc3\xb4\xc2\x90\xc2\x80\xc2\x80") },
         // Bytes that start no valid sequence read as Latin-1, which is also what
         // saving a typed Latin-1 name stores.
         ItemTextCase { "lone Latin-1 byte", bytesOf ("caf\xe9"), 30, utf8 (" 30  caf\xc3\xa9") },

@@ -17,7 +17,19 @@
 // writing, and anything that is not a regular file, is left as it is.
 // Others may rely on the file itself: its owner, group, mode, extended
 // attributes, flags and other names. When the new file cannot be given all of
-// them, the existing file is written in place instead.
+// them, the existing file is written in place instead, under an exclusive
+// lock (flock) that makes a second writer wait; if that write fails part-way,
+// the old bytes are put back and every name holds the old content again.
+//
+// Not promised:
+// - A kill during an in-place write can leave old and new bytes mixed.
+// - An in-place write of a file that this user may write but not read cannot
+//   keep the old bytes first, so a failure part-way can leave them mixed.
+// - When the last sync of an in-place write fails after the file was cut to
+//   a shorter length, the cut part reads as zeros.
+// - Extended attributes that the saving user cannot read (trusted.* for an
+//   ordinary user, who is not even shown them) are lost when the file is
+//   replaced.
 class FileReplacement
 {
 public:

@@ -661,7 +661,7 @@ namespace
 struct OwnDiskCase
 {
     const char* description;
-    const char* mountOptions;
+    const char* disk;         // shell code that mounts the disk on "$1"; exit 77 where the machine refuses
     size_t oldBankBytes;      // pattern bytes, then zeros up to a bank, which a sparse copy leaves as holes
     size_t oldBankFileBytes;
     const char* preparation;  // run in the disk's folder after the old bank is put there
@@ -680,21 +680,25 @@ protected:
     // The disk is a small file system of its own, in a mount namespace of the
     // runner's own, so nothing outside it sees it. The old bank goes on it as
     // bank.tcb, the row prepares the rest, then the runner saves over the bank.
-    // Prints the save's status, each bank name that still holds the old bank,
-    // and what the disk holds.
+    // Prints the save's status, each bank name that still holds the old bank
+    // or holds the new one, and what the disk holds.
     static constexpr const char* script = R"(
-        mount -t tmpfs -o "$4" velmora-own-disk "$1" 2>/dev/null || exit 77
+        eval "$4"
         cd "$1" || exit 1
         cp --sparse=always "$2" bank.tcb || exit 1
-        fill() { cat /dev/zero >filler 2>/dev/null; }
+        # Large writes leave the last blocks that a large write could not use.
+        fill() { cat /dev/zero >filler 2>/dev/null; dd if=/dev/zero bs=1024 >>filler 2>/dev/null; }
         eval "$5"
         "$3" save-bank "$1/bank.tcb"
         echo "saved: $?"
-        for name in *.tcb; do cmp -s "$2" "$name" && echo "$name whole"; done
+        for name in *.tcb; do
+            cmp -s "$2" "$name" && echo "$name whole"
+            cmp -s "$6" "$name" && echo "$name new"
+        done
         ls -A
     )";
 
-    // The output, or nothing when this machine gives no mount namespace, tmpfs or bind mount.
+    // The output, or nothing when this machine gives no mount namespace, or not the disk or mount the row needs.
     std::optional<juce::String> saveOnItsOwnDisk (const juce::File& oldBank)
     {
         juce::ChildProcess probe;
@@ -705,11 +709,13 @@ protected:
 
         const auto disk = temp.file ("disk");
         disk.createDirectory();
+        const auto newBank = temp.file ("new.tcb");
+        writeBytes (newBank, defaultBank());
         juce::ChildProcess shell;
 
         if (! shell.start (juce::StringArray { "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
                                                disk.getFullPathName(), oldBank.getFullPathName(), VELMORA_FILE_RUNNER,
-                                               GetParam().mountOptions, GetParam().preparation }))
+                                               GetParam().disk, GetParam().preparation, newBank.getFullPathName() }))
             return std::nullopt;
 
         const auto output = shell.readAllProcessOutput();
@@ -721,19 +727,33 @@ protected:
 // A sparse bank: its holes take no room until they are written.
 constexpr auto sparseBank = "[ \"$(stat -c %b bank.tcb)\" -lt 72 ] || exit 1; ln bank.tcb second.tcb && fill";
 
+// Disks that can reserve room, and ones that cannot (fallocate gives EOPNOTSUPP),
+// where a write that fails part-way must put the old bytes back.
+constexpr auto tmpfs = "mount -t tmpfs -o size=1m velmora-own-disk \"$1\" 2>/dev/null || exit 77";
+constexpr auto tmpfsOfThreeFiles = "mount -t tmpfs -o size=1m,nr_inodes=3 velmora-own-disk \"$1\" 2>/dev/null || exit 77";
+constexpr auto ext2 = "truncate -s 4M \"$1.img\" && mkfs.ext2 -q -b 1024 \"$1.img\" 2>/dev/null "
+                      "&& mount -o loop \"$1.img\" \"$1\" 2>/dev/null || exit 77";
+constexpr auto ramfs = "mount -t ramfs velmora-own-disk \"$1\" 2>/dev/null || exit 77";
+
 const OwnDiskCase ownDiskCases[] = {
     // The disk's folder, the bank and the zeros take every file.
-    { "FullDiskHasNoRoomForANewFile", "size=1m,nr_inodes=3", bankSize, bankSize, "fill",
+    { "FullDiskHasNoRoomForANewFile", tmpfsOfThreeFiles, bankSize, bankSize, "fill",
       "saved: 1\nbank.tcb whole\nbank.tcb\nfiller\n" },
-    { "FullDiskHasNoRoomForItsBytes", "size=1m", bankSize, bankSize, "fill",
+    { "FullDiskHasNoRoomForItsBytes", tmpfs, bankSize, bankSize, "fill",
       "saved: 1\nbank.tcb whole\nbank.tcb\nfiller\n" },
     // A second name makes the save write in place, into room the old bank did not hold.
-    { "FullDiskUnderAShortBankWithASecondName", "size=1m", 288, 288, "ln bank.tcb second.tcb && fill",
+    { "FullDiskUnderAShortBankWithASecondName", tmpfs, 288, 288, "ln bank.tcb second.tcb && fill",
       "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nsecond.tcb\n" },
-    { "FullDiskUnderASparseBankWithASecondName", "size=1m", 4096, bankSize, sparseBank,
+    { "FullDiskUnderASparseBankWithASecondName", tmpfs, 4096, bankSize, sparseBank,
       "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nsecond.tcb\n" },
+    { "FullExt2DiskUnderAShortBankWithASecondName", ext2, 10000, 10000, "ln bank.tcb second.tcb && fill",
+      "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nlost+found\nsecond.tcb\n" },
+    { "FullExt2DiskUnderASparseBankWithASecondName", ext2, 4096, bankSize, sparseBank,
+      "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nlost+found\nsecond.tcb\n" },
+    { "RamfsBankWithASecondName", ramfs, 288, 288, "ln bank.tcb second.tcb",
+      "saved: 0\nbank.tcb new\nsecond.tcb new\nbank.tcb\nsecond.tcb\n" },
     // The rename onto a mount point is refused as busy, not for want of permission.
-    { "BankIsAMountPoint", "size=1m", bankSize, bankSize, "mount --bind bank.tcb bank.tcb || exit 77",
+    { "BankIsAMountPoint", tmpfs, bankSize, bankSize, "mount --bind bank.tcb bank.tcb || exit 77",
       "saved: 1\nbank.tcb whole\nbank.tcb\n" },
 };
 } // namespace
@@ -748,7 +768,8 @@ TEST_P (OwnDisk, SaveGivesFalseAndTheOldBankStaysWhole)
     const auto output = saveOnItsOwnDisk (oldBank);
 
     if (! output)
-        GTEST_SKIP() << "this machine lets the tests mount no file system of their own (unshare -m, tmpfs, mount --bind)";
+        GTEST_SKIP() << "this machine lets the tests mount no such file system of their own (unshare -m, and the row's "
+                        "tmpfs, ext2 on a loop device, ramfs or bind mount)";
 
     EXPECT_EQ (*output, juce::String (GetParam().expected));
 }

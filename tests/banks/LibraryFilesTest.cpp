@@ -209,6 +209,33 @@ TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderLeaveNothingBehind)
     }
 }
 
+// An ordinary user may write to and search such a folder without reading it;
+// its flag must still be told, or every save leaves a name behind for good.
+TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderThatTheSaverCannotReadLeaveNothingBehind)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make an append-only folder and give a bank to an ordinary user";
+
+    const OrdinaryUser::SharedFolder shared;
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("appendOnly/K.tcb");
+    const auto folder = bank.getParentDirectory();
+    writeBytes (bank, patternBytes (bankSize));
+    ASSERT_TRUE (FileProperties::giveTo (bank, "nobody:nogroup"));
+    ASSERT_TRUE (FileSystemEntries::setMode (folder, 0333));
+
+    if (! FileProperties::addFlags (folder, FS_APPEND_FL))
+        GTEST_SKIP() << "this machine lets the tests make no append-only folder (chattr +a needs a file system that has it)";
+
+    const FileProperties::FlagsRemovedAtEnd appendOnly (folder, FS_APPEND_FL);
+
+    for (int save = 0; save < 3; ++save)
+        EXPECT_EQ (shared.saveBank (bank), 0) << "save " << save;
+
+    EXPECT_EQ (readBytes (bank), defaultBank());
+    EXPECT_EQ (snapshotOf (folder).size(), 1u) << "the bank, nothing else";
+}
+
 namespace
 {
 struct FailedSaveCase

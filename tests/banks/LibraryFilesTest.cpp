@@ -643,12 +643,15 @@ TEST_P (KeptFiles, OnlyTheBytesChange)
     ASSERT_TRUE (shared.isReady());
     const auto file = target();
     writeBytes (file, patternBytes (40000));
-    ASSERT_TRUE (FileSystemEntries::setMode (file, row().fileMode));
 
     if (row().fileOwner != nullptr)
     {
         ASSERT_TRUE (FileProperties::giveTo (file, row().fileOwner));
     }
+
+    // After the owner: root's chown clears the set-id bits.
+    ASSERT_TRUE (FileSystemEntries::setMode (file, row().fileMode));
+    ASSERT_EQ (FileSystemEntries::modeOf (file), row().fileMode);
 
     if (const auto refused = addExtra(); refused.isNotEmpty())
         GTEST_SKIP() << refused;

@@ -42,6 +42,12 @@ class SettingsReader
 public:
     explicit SettingsReader (juce::InputStream& source) : in (source) {}
 
+    // 4096 bytes: a folder path on Linux is at most PATH_MAX (4096) bytes and
+    // MIDI port names are far shorter, so a longer text can only be damage. It
+    // is turned down before anything is allocated for it; otherwise a huge
+    // sparse file would cost its whole size in memory at every start.
+    static constexpr juce::int32 maxTextBytes = 4096;
+
     std::optional<juce::int32> readInt()
     {
         char bytes[4];
@@ -62,7 +68,7 @@ public:
         if (*length <= 0)
             return juce::String();
 
-        if (*length > in.getNumBytesRemaining())
+        if (*length > maxTextBytes || *length > in.getNumBytesRemaining())
             return std::nullopt;
 
         std::string bytes ((size_t) *length, '\0');

@@ -4,6 +4,7 @@
 #include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -288,6 +289,7 @@ struct ReadCase
     const char* description;
     Bytes bytes;
     std::optional<SettingsRecord> expected;
+    std::uintmax_t sparseFileSize = 0; // when not 0, the file is made this long with a hole after the bytes
 };
 
 void PrintTo (const ReadCase& c, std::ostream* out)
@@ -298,6 +300,10 @@ void PrintTo (const ReadCase& c, std::ostream* out)
 class ReadCases : public SettingsFile, public testing::WithParamInterface<ReadCase> {};
 
 const SettingsFileBytes wellFormed = SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).text ("/L");
+
+// The longest text a settings file may hold, and one byte more, with all its bytes really there.
+const std::string longestText (4096, 'L');
+const std::string tooLongText (4097, 'L');
 
 const ReadCase readCases[] = {
     { "EmptyFile", {}, std::nullopt },
@@ -318,6 +324,13 @@ const ReadCase readCases[] = {
     { "HugeFirstLength", SettingsFileBytes().i32 (1).i32 (0x7FFFFFFF).raw ("IN").text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
     { "HugeFolderLength", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (0x7FFFFFFF).raw ("/L").bytes, std::nullopt },
     { "LengthOneBeyondTheEnd", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).i32 (3).raw ("/L").bytes, std::nullopt },
+    { "TextsOfTheLongestLength", SettingsFileBytes().i32 (1).text (longestText).text (longestText).i32 (0).text (longestText).bytes,
+      record (longestText.c_str(), longestText.c_str(), 0, longestText.c_str()) },
+    { "FirstTextOneByteTooLong", SettingsFileBytes().i32 (1).text (tooLongText).text ("OUT").i32 (0).text ("/L").bytes, std::nullopt },
+    { "SecondTextOneByteTooLong", SettingsFileBytes().i32 (1).text ("IN").text (tooLongText).i32 (0).text ("/L").bytes, std::nullopt },
+    { "FolderOneByteTooLong", SettingsFileBytes().i32 (1).text ("IN").text ("OUT").i32 (0).text (tooLongText).bytes, std::nullopt },
+    // The file does hold as many bytes as the text claims, but they are a hole that costs no disk.
+    { "HugeClaimInATwoGiBSparseFile", SettingsFileBytes().i32 (1).i32 (2147483632).bytes, std::nullopt, std::uintmax_t (1) << 31 },
 };
 } // namespace
 
@@ -325,9 +338,13 @@ TEST_P (ReadCases, GiveTheExpectedRecordOrNone)
 {
     writeBytes (settingsFile(), GetParam().bytes);
 
+    if (GetParam().sparseFileSize > 0)
+        std::filesystem::resize_file (settingsFile().getFullPathName().toStdString(), GetParam().sparseFileSize);
+
     std::optional<SettingsRecord> actual;
     {
-        // A stored length must not make the reader allocate what the file does not hold.
+        // A stored length must not make the reader allocate more than a text can
+        // hold, even when the file is that long.
         AddressSpaceHeadroom headroom (256 << 20);
         actual = library.ReadSettings();
     }

@@ -5,6 +5,9 @@
 #include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 
+#include <algorithm>
+#include <sys/inotify.h>
+
 namespace
 {
 constexpr size_t bankSize = sizeof (VelmoraBank);
@@ -402,6 +405,50 @@ void PrintTo (const LongNameCase& c, std::ostream* out)
     *out << c.description;
 }
 
+// Records the names that are made in a folder while it lives.
+class NamesMadeIn
+{
+public:
+    explicit NamesMadeIn (const juce::File& folder)
+        : descriptor (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)),
+          watching (descriptor >= 0
+                    && inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO) >= 0)
+    {
+    }
+
+    ~NamesMadeIn()
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+    }
+
+    // Each name as its raw bytes, in the order they were made; nothing when the folder could not be watched.
+    std::optional<std::vector<std::string>> names() const
+    {
+        if (! watching)
+            return std::nullopt;
+
+        std::vector<std::string> made;
+        alignas (inotify_event) char buffer[64 * 1024];
+
+        for (ssize_t length; (length = read (descriptor, buffer, sizeof (buffer))) > 0;)
+            for (ssize_t offset = 0; offset < length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
+                made.emplace_back (event->name, strnlen (event->name, event->len));
+                offset += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+
+        return made;
+    }
+
+private:
+    const int descriptor;
+    const bool watching;
+
+    JUCE_DECLARE_NON_COPYABLE (NamesMadeIn)
+};
+
 class LongNames : public LibraryFiles, public testing::WithParamInterface<LongNameCase>
 {
 protected:
@@ -427,7 +474,8 @@ const LongNameCase longNameCases[] = {
     { "OneByteShorterOverAnExistingBank", 254, "b", true },
     { "OneByteShorterAsANewBank", 254, "b", false },
     { "LongestNameOfTwoByteCharacters", 255, "\xd0\x94", true },
-    { "LongestNameOfFourByteCharacters", 255, "\xf0\x9f\x8e\xb9", false },
+    { "LongestNameOfFourByteCharacters", 255, "\xf0\x9f\x8e\xb9", true },
+    { "LongestNameOfThreeByteCharactersAsANewBank", 255, "\xe2\x82\xac", false },
     { "LongestNameWhoseCutTemporaryNameIsTaken", 255, "b", true, true },
 };
 } // namespace
@@ -447,7 +495,24 @@ TEST_P (LongNames, AnyNameTheSystemTakesIsSavedAndListed)
     if (GetParam().leftoverAtTheCutName)
         writeBytes (leftover, patternBytes (10));
 
+    const NamesMadeIn watch (temp.folder);
     ASSERT_TRUE (library.SaveLibraryBank (target));
+
+    if (const auto made = watch.names())
+    {
+        for (const auto& madeName : *made)
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (madeName.c_str(), (int) madeName.size()))
+                << "a name made during the save is no valid UTF-8";
+
+        // Over an existing bank the new one is named beside it first, under a
+        // name that must be cut to fit beside the longest.
+        if (GetParam().existing)
+        {
+            const auto targetName = target.getFileName().toStdString();
+            EXPECT_TRUE (std::any_of (made->begin(), made->end(), [&] (const auto& n) { return n != targetName; }))
+                << "no temporary name was made";
+        }
+    }
 
     EXPECT_EQ (readBytes (target), defaultBank());
     EXPECT_EQ (library.ReloadBankList(), juce::StringArray (target.getFileNameWithoutExtension()));

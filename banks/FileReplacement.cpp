@@ -197,7 +197,9 @@ bool syncFile (int descriptor)
 }
 
 // Waits for any other writer of the same file, so that two in-place writes
-// never interleave. Released when the descriptor is closed.
+// never interleave. Released when the descriptor is closed. A file system
+// that keeps no locks (an NFS mount without its lock service) is written
+// without, as every program writes there.
 bool lockExclusively (int descriptor)
 {
     for (;;)
@@ -206,7 +208,7 @@ bool lockExclusively (int descriptor)
             return true;
 
         if (errno != EINTR)
-            return false;
+            return errno == ENOLCK || errno == EOPNOTSUPP;
     }
 }
 

@@ -554,19 +554,19 @@ void FileReplacement::putBack (const std::vector<char>& covered, const OldConten
 {
     writeAllFromStart (existingDescriptor, covered.data(), covered.size());
     giveBackRoom (old);
-    keepSetIdBits();
     syncFile (existingDescriptor);
 }
 
 // Room past the old end goes with a cut to the old length, which changes no
 // byte; room in the old holes is punched out again, and they read as zeros as
-// before.
+// before. Both may clear the set-group-id bit, even of a save that fails.
 void FileReplacement::giveBackRoom (const OldContent& old) const
 {
     for (const auto& [start, length] : old.holes)
         ::fallocate (existingDescriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, length);
 
     ::ftruncate (existingDescriptor, old.length);
+    keepSetIdBits();
 }
 
 // The owner's write or cut may clear the set-group-id bit, which others rely

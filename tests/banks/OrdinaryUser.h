@@ -36,6 +36,10 @@ namespace OrdinaryUser
             if (builtRunner.copyFileTo (runner()))
                 chmod (runner().getFullPathName().toRawUTF8(), 0755);
            #endif
+           #ifdef VELMORA_REFUSED_CALLS
+            if (juce::File (VELMORA_REFUSED_CALLS).copyFileTo (refusedCalls()))
+                chmod (refusedCalls().getFullPathName().toRawUTF8(), 0755);
+           #endif
         }
 
         // Folders made read-only by a test are opened again first, so that
@@ -55,7 +59,10 @@ namespace OrdinaryUser
             std::filesystem::remove_all (root.getFullPathName().toStdString(), error);
         }
 
-        bool isReady() const { return work.isDirectory() && runner().existsAsFile(); }
+        bool isReady() const
+        {
+            return work.isDirectory() && runner().existsAsFile() && (refused.isEmpty() || refusedCalls().existsAsFile());
+        }
 
         // A folder under the root, made with its parents, that anyone may write to.
         juce::File folder (const juce::String& relativePath) const
@@ -82,6 +89,10 @@ namespace OrdinaryUser
 
         juce::File runner() const { return root.getChildFile ("file_runner"); }
 
+        // The library that refuses the calls named in VELMORA_REFUSE (support/refusals),
+        // here because an ordinary user cannot reach the build folder.
+        juce::File refusedCalls() const { return root.getChildFile ("refused_calls.so"); }
+
         // Who runs the runner: an ordinary user (nobody when the tests run
         // as root, else the tests' own user), the same as a member of the
         // group "users", or the tests' own user, as which root stays root.
@@ -91,6 +102,12 @@ namespace OrdinaryUser
         int run (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
             juce::StringArray command;
+
+            // In place of a preload that the tests inherited, which names the
+            // library in the build folder; and before setpriv, so that no
+            // program runs as the ordinary user with that one.
+            if (refused.isNotEmpty())
+                command.addArray ({ "env", "LD_PRELOAD=" + refusedCalls().getFullPathName(), "VELMORA_REFUSE=" + refused });
 
             if (geteuid() == 0 && saver != Saver::testUser)
                 command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup",
@@ -119,5 +136,9 @@ namespace OrdinaryUser
         }
 
         juce::File root, work;
+
+        // The calls that the runner finds refused: those the tests themselves
+        // run under, unless a test names others.
+        juce::String refused = juce::SystemStats::getEnvironmentVariable ("VELMORA_REFUSE", {});
     };
 }

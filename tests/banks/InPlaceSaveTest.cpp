@@ -1,0 +1,153 @@
+#include "BankTestSupport.h"
+#include "FileProperties.h"
+#include "FolderSnapshot.h"
+#include "OrdinaryUser.h"
+#include "support/FileSystemEntries.h"
+#include "support/SettingsFileBytes.h"
+
+namespace
+{
+enum class SavedFile { bank, settings };
+
+struct InPlaceCase
+{
+    const char* description;
+    SavedFile file;
+    const char* refused;  // what the runner's calls meet (support/refusals/RefusedCalls.c)
+    bool sparse;          // the old file: a block of pattern bytes, then a hole; else pattern bytes throughout
+    bool saved;           // the new bytes, or the old ones, are what every name holds afterwards
+    bool setGroupId = false; // the old file is set-group-id, and its owner, who is not root, saves it
+};
+
+void PrintTo (const InPlaceCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+constexpr size_t oldFileBytes = 40000;
+
+// Written in place because the file has a second name; the new content is
+// shorter than the old, so a failed save that is not undone shows in its
+// length as well as in its bytes.
+const InPlaceCase inPlaceCases[] = {
+    { "FirstWriteFails", SavedFile::bank, "short-writes=4096,failed-write=1", false, false },
+    { "LaterWriteFails", SavedFile::bank, "short-writes=4096,failed-write=5", false, false },
+    { "FirstWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=1", false, false },
+    { "LaterWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=3", false, false },
+    // A save that gives true has reached the disk.
+    { "SyncFails", SavedFile::bank, "failed-syncs", false, false },
+    { "NoRoomCanBeReserved", SavedFile::bank, "reservations", false, true },
+    { "NoLockCanBeTaken", SavedFile::bank, "locks", false, true },
+    // The room reserved in the hole would stay taken, though the bank never grew into it.
+    { "ReservationFailsPartWay", SavedFile::bank, "reservations-part-way", true, false },
+    // Reserving room, and cutting the file back, clear the bit as a write does.
+    { "ReservationFailsPartWayOnASetGroupIdFile", SavedFile::bank, "reservations-part-way", false, false, true },
+};
+
+class InPlaceSaves : public testing::TestWithParam<InPlaceCase>
+{
+protected:
+    using Saver = OrdinaryUser::SharedFolder::Saver;
+
+    bool savesTheBank() const { return GetParam().file == SavedFile::bank; }
+    juce::File folder() const { return shared.folder ("work/folder"); }
+
+    juce::File target() const
+    {
+        return savesTheBank() ? folder().getChildFile ("bank.tcb") : BankLibrary (folder()).getSettingsFile();
+    }
+
+    juce::File secondName() const { return folder().getChildFile (savesTheBank() ? "second.tcb" : "second.tcs"); }
+
+    Bytes oldBytes() const
+    {
+        auto bytes = patternBytes (GetParam().sparse ? 4096 : oldFileBytes);
+        bytes.resize (oldFileBytes);
+        return bytes;
+    }
+
+    Bytes newBytes() const
+    {
+        if (! savesTheBank())
+            return SettingsFileBytes::of (OrdinaryUser::settingsRecord());
+
+        VelmoraBank bank {};
+        FillDefaultBank (bank);
+        return bankBytes (bank);
+    }
+
+    // The runner's exit status.
+    int save() const
+    {
+        const auto saver = GetParam().setGroupId ? Saver::ordinaryUser : Saver::testUser;
+        return savesTheBank() ? shared.saveBank (target(), saver) : shared.writeSettings (folder(), saver);
+    }
+
+    OrdinaryUser::SharedFolder shared;
+};
+
+// The room the file takes on the disk, in blocks of 512 bytes.
+blkcnt_t blocksOf (const juce::File& file)
+{
+    struct stat status {};
+    return stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_blocks : -1;
+}
+} // namespace
+
+TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
+{
+    shared.refused = GetParam().refused;
+    ASSERT_TRUE (shared.isReady());
+    const auto file = target();
+
+    if (GetParam().sparse)
+    {
+        writeBytes (file, patternBytes (4096));
+        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) oldFileBytes), 0);
+
+        if (blocksOf (file) * 512 >= (blkcnt_t) oldFileBytes)
+            GTEST_SKIP() << "this file system keeps no holes in files";
+    }
+    else
+    {
+        writeBytes (file, oldBytes());
+    }
+
+    if (link (file.getFullPathName().toRawUTF8(), secondName().getFullPathName().toRawUTF8()) != 0)
+        GTEST_SKIP() << "the file system refused a hard link";
+
+    if (GetParam().setGroupId)
+    {
+        if (geteuid() == 0)
+        {
+            ASSERT_TRUE (FileProperties::giveTo (file, "nobody:nogroup"));
+        }
+
+        ASSERT_TRUE (FileSystemEntries::setMode (file, 02775));
+    }
+
+    const auto blocksBefore = blocksOf (file);
+    const auto before = describeWhatOthersRelyOn (file.getFullPathName().toStdString());
+    const auto status = save();
+
+    // The settings are written without a word of failure to the runner.
+    EXPECT_EQ (status, GetParam().saved || ! savesTheBank() ? 0 : 1);
+    const auto expected = GetParam().saved ? newBytes() : oldBytes();
+
+    for (const auto& name : { file, secondName() })
+    {
+        const auto held = readBytes (name);
+        EXPECT_EQ (held, expected) << name.getFileName() << " holds " << held.size() << " bytes";
+    }
+
+    EXPECT_EQ (snapshotOf (folder()).size(), 2u) << "the two names, nothing else";
+    EXPECT_EQ (describeWhatOthersRelyOn (file.getFullPathName().toStdString()), before);
+
+    if (! GetParam().saved)
+    {
+        EXPECT_EQ (blocksOf (file), blocksBefore) << "the room that the failed save took is given back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, InPlaceSaves, testing::ValuesIn (inPlaceCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

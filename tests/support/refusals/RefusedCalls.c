@@ -1,0 +1,191 @@
+/* Refuses, or fails part-way, the system calls named in VELMORA_REFUSE, so that
+ * the tests can make a save take the paths that this machine's kernel and file
+ * systems never make it take. It is preloaded (LD_PRELOAD) into a program started
+ * for the purpose, and every such call that program makes meets it. The variable
+ * is a list, separated by commas, of:
+ *   anonymous-files         opening a file without a name (O_TMPFILE) fails with
+ *                           EOPNOTSUPP, as on a kernel or file system that has none
+ *   links-from-descriptors  linkat with AT_EMPTY_PATH fails with ENOENT, as it does
+ *                           for a process without CAP_DAC_READ_SEARCH on older kernels
+ *   reservations            fallocate fails with EOPNOTSUPP, as on ext3 or NFS
+ *                           before 4.2, which cannot reserve room
+ *   reservations-part-way   fallocate really reserves the first half of the range,
+ *                           then fails with ENOSPC, as a disk that fills up meanwhile;
+ *                           on a file system that reserves no room, it fails as that does
+ *   short-writes=N          pwrite writes at most N bytes a call
+ *   failed-write=N          the Nth pwrite of the process fails with ENOSPC
+ *   failed-syncs            fsync fails with EIO
+ *   locks                   flock fails with ENOLCK, as on an NFS mount without its
+ *                           lock service
+ * Only reservations are refused: punching holes is another use of fallocate.
+ * It is built without sanitizers, since it is preloaded into programs built
+ * without them as well (env, setpriv, unshare, sh). */
+
+#define _GNU_SOURCE
+#undef _FORTIFY_SOURCE
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+/* The next definition of the function after this library's: the C library's,
+ * or a sanitizer's that calls on to it. */
+#define CALL_NEXT(function, ...)                                                       \
+    ({                                                                                 \
+        static __typeof__ (&function) next;                                            \
+        if (next == NULL)                                                              \
+            next = (__typeof__ (&function)) dlsym (RTLD_NEXT, #function);             \
+        next (__VA_ARGS__);                                                            \
+    })
+
+/* 0 when the entry is not listed, its number when it is listed with one, else 1. */
+static long listed (const char* entry)
+{
+    const char* list = getenv ("VELMORA_REFUSE");
+    const size_t length = strlen (entry);
+
+    while (list != NULL && *list != '\0')
+    {
+        if (strncmp (list, entry, length) == 0)
+        {
+            if (list[length] == ',' || list[length] == '\0')
+                return 1;
+
+            if (list[length] == '=')
+                return strtol (list + length + 1, NULL, 10);
+        }
+
+        list = strchr (list, ',');
+        list = list != NULL ? list + 1 : NULL;
+    }
+
+    return 0;
+}
+
+static int refuse (int error)
+{
+    errno = error;
+    return -1;
+}
+
+static int refusesAnonymousFile (int flags)
+{
+    return (flags & O_TMPFILE) == O_TMPFILE && listed ("anonymous-files");
+}
+
+/* The mode is there only when the flags ask for one. */
+#define MODE_AFTER(flags)                                                              \
+    mode_t mode = 0;                                                                   \
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)                    \
+    {                                                                                  \
+        va_list arguments;                                                             \
+        va_start (arguments, flags);                                                   \
+        mode = va_arg (arguments, mode_t);                                             \
+        va_end (arguments);                                                            \
+    }
+
+int open (const char* path, int flags, ...)
+{
+    MODE_AFTER (flags)
+    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (open, path, flags, mode);
+}
+
+int open64 (const char* path, int flags, ...)
+{
+    MODE_AFTER (flags)
+    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (open64, path, flags, mode);
+}
+
+int openat (int folder, const char* path, int flags, ...)
+{
+    MODE_AFTER (flags)
+    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (openat, folder, path, flags, mode);
+}
+
+int openat64 (int folder, const char* path, int flags, ...)
+{
+    MODE_AFTER (flags)
+    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (openat64, folder, path, flags, mode);
+}
+
+int linkat (int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    if ((flags & AT_EMPTY_PATH) != 0 && listed ("links-from-descriptors"))
+        return refuse (ENOENT);
+
+    return CALL_NEXT (linkat, fromFolder, from, toFolder, to, flags);
+}
+
+/* 0, or the error a reservation of room fails with: EOPNOTSUPP at once, or
+ * ENOSPC after the first half of the range was reserved. */
+static int refusalOfReservation (int mode)
+{
+    if ((mode & ~FALLOC_FL_KEEP_SIZE) != 0)
+        return 0;
+
+    if (listed ("reservations"))
+        return EOPNOTSUPP;
+
+    return listed ("reservations-part-way") ? ENOSPC : 0;
+}
+
+int fallocate (int descriptor, int mode, off_t offset, off_t length)
+{
+    const int refusal = refusalOfReservation (mode);
+
+    if (refusal == ENOSPC && CALL_NEXT (fallocate, descriptor, mode, offset, length / 2 + 1) != 0)
+        return -1;
+
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (fallocate, descriptor, mode, offset, length);
+}
+
+int fallocate64 (int descriptor, int mode, off64_t offset, off64_t length)
+{
+    const int refusal = refusalOfReservation (mode);
+
+    if (refusal == ENOSPC && CALL_NEXT (fallocate64, descriptor, mode, offset, length / 2 + 1) != 0)
+        return -1;
+
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (fallocate64, descriptor, mode, offset, length);
+}
+
+static long writesMade;
+
+/* 0, or the error this write fails with; cuts the count to the longest write. */
+static int refusalOfWrite (size_t* count)
+{
+    const long longest = listed ("short-writes");
+
+    if (longest > 0 && *count > (size_t) longest)
+        *count = (size_t) longest;
+
+    return __atomic_add_fetch (&writesMade, 1, __ATOMIC_RELAXED) == listed ("failed-write") ? ENOSPC : 0;
+}
+
+ssize_t pwrite (int descriptor, const void* data, size_t count, off_t offset)
+{
+    const int refusal = refusalOfWrite (&count);
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (pwrite, descriptor, data, count, offset);
+}
+
+ssize_t pwrite64 (int descriptor, const void* data, size_t count, off64_t offset)
+{
+    const int refusal = refusalOfWrite (&count);
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (pwrite64, descriptor, data, count, offset);
+}
+
+int fsync (int descriptor)
+{
+    return listed ("failed-syncs") ? refuse (EIO) : CALL_NEXT (fsync, descriptor);
+}
+
+int flock (int descriptor, int operation)
+{
+    return listed ("locks") ? refuse (ENOLCK) : CALL_NEXT (flock, descriptor, operation);
+}

@@ -45,12 +45,11 @@ darkest="$(convert "$work/screen.png" -crop "1190x290+$((origin_x + 490))+$((ori
 [ "$darkest" -lt 64 ] || fail "the white box holds no text (darkest grey $darkest)"
 
 # The window manager's close request reaches the window's close button.
+program_ended() {
+    ! kill -0 "$program_pid" 2>/dev/null
+}
 wmctrl -i -c "$window" || fail "the window manager found no window to close"
-for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not quit after its close button"
+wait_for program_ended || fail "the program did not quit after its close button"
 wait "$program_pid" || fail "the program ended with status $?"
 
 # Version 1, no input and no output port, channel position 0, the program's own folder.

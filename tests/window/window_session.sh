@@ -5,8 +5,11 @@
 
 program="$(realpath "$1")"
 
+# An X server resets itself whenever its last client leaves, and drops a client
+# that connects meanwhile: it cannot open the display, or dies of a broken pipe
+# on its first request. The test's own server never resets.
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$@"
 fi
 
 work="$(realpath "$(mktemp -d)")"
@@ -33,13 +36,50 @@ fail() {
     exit 1
 }
 
-# Polls a command for up to ten seconds.
-wait_for() {
-    for _ in $(seq 100); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
+# Polls a command for up to SECONDS seconds.
+wait_up_to() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    return 1
+}
+
+# Polls a command for a full minute before it counts as failed: a busy machine
+# may take that long to draw or answer, and a passing run waits no longer than
+# what it waits for takes.
+wait_for() {
+    wait_up_to 61 "$@"
+}
+
+# Polls a command like wait_for, but gives up as soon as the process PID has
+# ended: one that could not connect to the display does so before it shows anything.
+wait_while_running() {
+    local pid="$1" deadline=$((SECONDS + 61))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Keeps a client of ours connected to the display for the whole test, so that
+# a server shared with other tests cannot reset under the test's own clients
+# either. It prints the property once it is connected; one dropped at once
+# says it could not open the display, and is started again.
+hold_display() {
+    local holder
+    for _ in 1 2 3 4 5; do
+        xprop -root -spy _NET_SUPPORTING_WM_CHECK >"$work/display-holder.log" 2>&1 &
+        holder=$!
+        started+=("$holder")
+        if wait_while_running "$holder" grep -q "^_NET_SUPPORTING_WM_CHECK" "$work/display-holder.log"; then
+            return 0
+        fi
+        kill -0 "$holder" 2>/dev/null && break
+    done
+    fail "could not stay connected to the display: $(cat "$work/display-holder.log")"
 }
 
 # The root window's mark outlives a window manager that was stopped; its check
@@ -50,22 +90,20 @@ window_manager_runs() {
     [ -n "$check" ] && xwininfo -id "$check" >/dev/null 2>&1
 }
 
-# The close button needs a window manager to deliver the close request.
+# The close button needs a window manager to deliver the close request. One
+# that could not connect quits at once ("Failed to open the display"), and is
+# started again.
 ensure_window_manager() {
-    if ! window_manager_runs; then
-        openbox >/dev/null 2>&1 &
-        started+=($!)
-        wait_for window_manager_runs || fail "no window manager came up"
-    fi
-}
-
-# The program keeps its settings file beside itself: a copy in a fresh folder
-# starts from none. Sets program_pid.
-start_program() {
-    cp "$program" "$work/Velmora"
-    (cd "$work" && exec ./Velmora >"$work/program.log" 2>&1) &
-    program_pid=$!
-    started+=("$program_pid")
+    local manager
+    for _ in 1 2 3 4 5; do
+        window_manager_runs && return 0
+        openbox >>"$work/openbox.log" 2>&1 &
+        manager=$!
+        started+=("$manager")
+        wait_while_running "$manager" window_manager_runs && return 0
+        kill -0 "$manager" 2>/dev/null && break
+    done
+    fail "no window manager came up"
 }
 
 # Whether a window of exactly this title shows.
@@ -73,9 +111,22 @@ window_shows() {
     xdotool search --onlyvisible --name "^$1\$" >/dev/null
 }
 
-# Prints the id of the program's main window once it shows.
-main_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "^Tarnwick Tolvane$" | head -n 1
+# The program keeps its settings file beside itself: a copy in a fresh folder
+# starts from none. One that could not connect ends before its window shows,
+# and is started again. Sets program_pid, and window to its main window.
+open_main_window() {
+    cp "$program" "$work/Velmora"
+    for _ in 1 2 3; do
+        (cd "$work" && exec ./Velmora >>"$work/program.log" 2>&1) &
+        program_pid=$!
+        started+=("$program_pid")
+        if wait_while_running "$program_pid" window_shows "Tarnwick Tolvane"; then
+            window="$(xdotool search --onlyvisible --name "^Tarnwick Tolvane\$" | head -n 1)"
+            return 0
+        fi
+        kill -0 "$program_pid" 2>/dev/null && break
+    done
+    fail "the main window did not open"
 }
 
 # Prints a window's client origin and size: x y width height.
@@ -123,25 +174,25 @@ expect_pixels() {
     done
 }
 
-# Shoots NAME and reads it, again and again for up to ten seconds until the
-# canvas point (x, y) has COLOUR: a slow build may take a while to draw the
-# window at a new size. The checks that follow say what is wrong, if anything.
+# Shoots NAME and reads it, again and again for a minute until the canvas
+# point (x, y) has COLOUR: a slow build or a busy machine may take a while to
+# draw the window at a new size. The checks that follow say what is wrong, if anything.
 shoot_when_drawn() {
-    local name="$1" colour="$2" x="$3" y="$4"
-    for _ in $(seq 10); do
+    local name="$1" colour="$2" x="$3" y="$4" deadline=$((SECONDS + 61))
+    while :; do
         shoot "$name"
         read_pixels "$name"
         [ "$(pixel "$x" "$y")" = "$colour" ] && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 0
     done
-    return 0
 }
 
 # Waits until the window's client area is no longer the one last read (and has the
 # size WIDTH HEIGHT, when given) and holds still, then reads it again.
 wait_for_new_geometry() {
-    local before="$origin_x $origin_y $width $height" now previous="" size=""
+    local before="$origin_x $origin_y $width $height" now previous="" size="" deadline=$((SECONDS + 61))
     [ $# -eq 2 ] && size=" $1 $2"
-    for _ in $(seq 100); do
+    while [ "$SECONDS" -lt "$deadline" ]; do
         now="$(geometry "$window")"
         if [ "$now" != "$before" ] && [ "$now" = "$previous" ] && [[ "$now" == *"$size" ]]; then
             read -r origin_x origin_y width height <<<"$now"
@@ -153,7 +204,11 @@ wait_for_new_geometry() {
     return 1
 }
 
+hold_display
 ensure_window_manager
-start_program
-window="$(main_window)" || fail "the main window did not open"
+open_main_window
 read -r origin_x origin_y width height < <(geometry "$window")
+# The tests act on a window that the program has drawn to its far corner, as a
+# person would: a request of the window manager's that comes before the
+# program's first paint may be lost.
+shoot_when_drawn opened 444444 1795 595

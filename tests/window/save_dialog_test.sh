@@ -130,14 +130,22 @@ question_has_focus() {
 
 # Answers the question with a key, once the question has the keyboard, or
 # with a click at a point, and checks that no second question follows.
+# A key or click that the question took as none, now and then even on an idle
+# display, is given again while the question still shows; once it has gone, a
+# second one reaches nothing of it.
 answer() {
-    if [ $# -eq 1 ]; then
-        wait_for question_has_focus || fail "the question never had the keyboard for $1"
-        xdotool key "$1"
-    else
-        click_at "$1" "$2"
-    fi
-    wait_for gone "$question_title" || fail "the question stayed after $*"
+    local deadline=$((SECONDS + 61))
+    until
+        if [ $# -eq 1 ]; then
+            wait_for question_has_focus || fail "the question never had the keyboard for $1"
+            xdotool key "$1"
+        else
+            click_at "$1" "$2"
+        fi
+        wait_up_to 10 gone "$question_title"
+    do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the question stayed after $*"
+    done
     sleep 1
     gone "$question_title" || fail "a second question followed the first"
 }

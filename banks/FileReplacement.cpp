@@ -540,9 +540,13 @@ bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
 
     // Synced before the cut, so that a failed sync still finds the old end.
     if (writeAllFromStart (existingDescriptor, data, numBytes) && syncFile (existingDescriptor)
-        && (old.length <= (off_t) numBytes || ::ftruncate (existingDescriptor, (off_t) numBytes) == 0)
-        && keepSetIdBits() && syncFile (existingDescriptor))
-        return true;
+        && (old.length <= (off_t) numBytes || ::ftruncate (existingDescriptor, (off_t) numBytes) == 0))
+    {
+        keepSetIdBits();
+
+        if (syncFile (existingDescriptor))
+            return true;
+    }
 
     if (covered)
         putBack (*covered, old);
@@ -571,13 +575,11 @@ void FileReplacement::giveBackRoom (const OldContent& old) const
 
 // The owner's write or cut may clear the set-group-id bit, which others rely
 // on: it is put back.
-bool FileReplacement::keepSetIdBits() const
+void FileReplacement::keepSetIdBits() const
 {
     struct stat written {};
 
     if (S_ISREG (existingStatus.st_mode) && ::fstat (existingDescriptor, &written) == 0
         && (written.st_mode & 07777) != (existingStatus.st_mode & 07777))
         ::fchmod (existingDescriptor, existingStatus.st_mode & 07777);
-
-    return true;
 }

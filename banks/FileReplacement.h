@@ -63,7 +63,7 @@ private:
     bool writeOverOldContent (const void* data, size_t numBytes);
     void putBack (const std::vector<char>& covered, const OldContent& old) const;
     void giveBackRoom (const OldContent& old) const;
-    bool keepSetIdBits() const;
+    void keepSetIdBits() const;
     void removeTemporaryFile();
 
     const std::string finalPath;

@@ -9,15 +9,19 @@ set -euo pipefail
 # Sets program, and window with its origin_x, origin_y, width and height.
 source "$(dirname "$0")/window_session.sh" "$@"
 
+# The canvas rectangle from (left, top) to (right, bottom) of the screenshot SHOT, as $work/NAME.png.
+crop_canvas() {
+    local shot="$1" name="$6" left right upper lower
+    left="$(screen_x "$2")"; upper="$(screen_y "$3")"
+    right="$(screen_x "$4")"; lower="$(screen_y "$5")"
+    convert "$work/$shot.png" -crop "$((right - left))x$((lower - upper))+$left+$upper" +repage "$work/$name.png"
+}
+
 # The text of a note box (56 x 24 units at the canvas point x, y) on the
 # screenshot SHOT, as $work/NAME.png: clear of the box's border and arrow,
 # which the keyboard focus changes.
 crop_list_text() {
-    local shot="$1" x="$2" y="$3" name="$4"
-    local left right upper lower
-    left="$(screen_x $((x + 4)))"; right="$(screen_x $((x + 32)))"
-    upper="$(screen_y $((y + 4)))"; lower="$(screen_y $((y + 20)))"
-    convert "$work/$shot.png" -crop "$((right - left))x$((lower - upper))+$left+$upper" +repage "$work/$name.png"
+    crop_canvas "$1" $(($2 + 4)) $(($3 + 4)) $(($2 + 32)) $(($3 + 20)) "$4"
 }
 
 # Whether the note box at (x, y) shows another text than in $work/list-before.png now.
@@ -59,11 +63,7 @@ choose_item() {
 
 # The part of a screenshot between two canvas heights, across the slot table's box (x 490 to 1680).
 crop_table() {
-    local shot="$1" top="$2" bottom="$3" name="$4"
-    local left right upper lower
-    left="$(screen_x 490)"; right="$(screen_x 1680)"
-    upper="$(screen_y "$top")"; lower="$(screen_y "$bottom")"
-    convert "$work/$shot.png" -crop "$((right - left))x$((lower - upper))+$left+$upper" +repage "$work/$name.png"
+    crop_canvas "$1" 490 "$2" 1680 "$3" "$4"
 }
 
 differing_pixels() {

@@ -53,33 +53,48 @@ wait_for() {
     wait_up_to 61 "$@"
 }
 
+# Whether the process PID has ended, or else the command succeeds.
+ended_or() {
+    ! kill -0 "$1" 2>/dev/null || "${@:2}"
+}
+
 # Polls a command like wait_for, but gives up as soon as the process PID has
 # ended: one that could not connect to the display does so before it shows anything.
 wait_while_running() {
-    local pid="$1" deadline=$((SECONDS + 61))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
+    wait_up_to 61 ended_or "$@" && "${@:2}" >/dev/null 2>&1
+}
+
+# Starts the command in the background, again while it ends before CHECK
+# succeeds, at most TRIES times in all: a client that could not connect to the
+# display ends at once. One that goes on running without passing the check is
+# not started again. Sets started_pid.
+start_until() {
+    local tries="$1" check="$2"
+    shift 2
+    for _ in $(seq "$tries"); do
+        "$@" &
+        started_pid=$!
+        started+=("$started_pid")
+        wait_while_running "$started_pid" "$check" && return 0
+        kill -0 "$started_pid" 2>/dev/null && return 1
     done
+    return 1
 }
 
 # Keeps a client of ours connected to the display for the whole test, so that
 # a server shared with other tests cannot reset under the test's own clients
-# either. It prints the property once it is connected; one dropped at once
-# says it could not open the display, and is started again.
+# either. It prints the property once it is connected.
+spy_on_display() {
+    exec xprop -root -spy _NET_SUPPORTING_WM_CHECK >"$work/display-holder.log" 2>&1
+}
+
+display_held() {
+    grep -q "^_NET_SUPPORTING_WM_CHECK" "$work/display-holder.log"
+}
+
 hold_display() {
-    local holder
-    for _ in 1 2 3 4 5; do
-        xprop -root -spy _NET_SUPPORTING_WM_CHECK >"$work/display-holder.log" 2>&1 &
-        holder=$!
-        started+=("$holder")
-        if wait_while_running "$holder" grep -q "^_NET_SUPPORTING_WM_CHECK" "$work/display-holder.log"; then
-            return 0
-        fi
-        kill -0 "$holder" 2>/dev/null && break
-    done
-    fail "could not stay connected to the display: $(cat "$work/display-holder.log")"
+    start_until 5 display_held spy_on_display \
+        || fail "could not stay connected to the display: $(cat "$work/display-holder.log")"
 }
 
 # The root window's mark outlives a window manager that was stopped; its check
@@ -94,16 +109,11 @@ window_manager_runs() {
 # that could not connect quits at once ("Failed to open the display"), and is
 # started again.
 ensure_window_manager() {
-    local manager
-    for _ in 1 2 3 4 5; do
-        window_manager_runs && return 0
-        openbox >>"$work/openbox.log" 2>&1 &
-        manager=$!
-        started+=("$manager")
-        wait_while_running "$manager" window_manager_runs && return 0
-        kill -0 "$manager" 2>/dev/null && break
-    done
-    fail "no window manager came up"
+    window_manager_runs || start_until 5 window_manager_runs start_window_manager || fail "no window manager came up"
+}
+
+start_window_manager() {
+    exec openbox >>"$work/openbox.log" 2>&1
 }
 
 # Whether a window of exactly this title shows.
@@ -116,17 +126,17 @@ window_shows() {
 # and is started again. Sets program_pid, and window to its main window.
 open_main_window() {
     cp "$program" "$work/Velmora"
-    for _ in 1 2 3; do
-        (cd "$work" && exec ./Velmora >>"$work/program.log" 2>&1) &
-        program_pid=$!
-        started+=("$program_pid")
-        if wait_while_running "$program_pid" window_shows "Tarnwick Tolvane"; then
-            window="$(xdotool search --onlyvisible --name "^Tarnwick Tolvane\$" | head -n 1)"
-            return 0
-        fi
-        kill -0 "$program_pid" 2>/dev/null && break
-    done
-    fail "the main window did not open"
+    start_until 3 main_window_shows start_program || fail "the main window did not open"
+    program_pid=$started_pid
+    window="$(xdotool search --onlyvisible --name "^Tarnwick Tolvane\$" | head -n 1)"
+}
+
+start_program() {
+    cd "$work" && exec ./Velmora >>"$work/program.log" 2>&1
+}
+
+main_window_shows() {
+    window_shows "Tarnwick Tolvane"
 }
 
 # Prints a window's client origin and size: x y width height.

@@ -14,11 +14,6 @@
 
 namespace
 {
-bool isUnsupported (int error)
-{
-    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOTTY || error == ENOSYS;
-}
-
 // Asks for the size first; an attribute that grows in between is asked for again.
 template <typename Query>
 std::optional<std::string> readSized (Query&& query)
@@ -44,14 +39,15 @@ std::optional<std::string> readSized (Query&& query)
     }
 }
 
-// The names of a file's extended attributes: an empty list where the file
-// system has none at all, nothing when they cannot be listed.
-std::optional<std::vector<std::string>> attributeNames (int descriptor)
+// The names of a file's extended attributes. None where they cannot be
+// listed, whatever the file system answers (FUSE file systems give all kinds
+// of errors): what cannot be read from a file is not there to keep.
+std::vector<std::string> attributeNames (int descriptor)
 {
     const auto list = readSized ([descriptor] (char* buffer, size_t size) { return ::flistxattr (descriptor, buffer, size); });
 
     if (! list)
-        return isUnsupported (errno) ? std::make_optional (std::vector<std::string>()) : std::nullopt;
+        return {};
 
     std::vector<std::string> names;
 
@@ -90,10 +86,7 @@ bool FileAttributes::copyExtendedAttributes (int sourceDescriptor, int destinati
 {
     const auto sourceNames = attributeNames (sourceDescriptor);
 
-    if (! sourceNames)
-        return false;
-
-    for (const auto& name : *sourceNames)
+    for (const auto& name : sourceNames)
     {
         const auto value = attributeValue (sourceDescriptor, name);
 
@@ -101,26 +94,23 @@ bool FileAttributes::copyExtendedAttributes (int sourceDescriptor, int destinati
             return false;
     }
 
-    const auto destinationNames = attributeNames (destinationDescriptor);
-
-    if (! destinationNames)
-        return false;
-
-    for (const auto& name : *destinationNames)
-        if (! contains (*sourceNames, name) && ::fremovexattr (destinationDescriptor, name.c_str()) != 0)
+    for (const auto& name : attributeNames (destinationDescriptor))
+        if (! contains (sourceNames, name) && ::fremovexattr (destinationDescriptor, name.c_str()) != 0)
             return false;
 
     return true;
 }
 
 // Only the flags that users set are compared; the rest describe how the
-// file system keeps this one inode.
+// file system keeps this one inode. Flags that cannot be read from the source
+// are not there to keep, whatever the file system answers: ntfs-3g gives
+// EINVAL, others ENOTTY or ENOSYS.
 bool FileAttributes::copyInodeFlags (int sourceDescriptor, int destinationDescriptor)
 {
     const auto source = inodeFlags (sourceDescriptor);
 
     if (! source)
-        return isUnsupported (errno);
+        return true;
 
     const auto sameUserFlags = [&] (std::optional<int> destination)
     {
@@ -130,7 +120,7 @@ bool FileAttributes::copyInodeFlags (int sourceDescriptor, int destinationDescri
     const auto destination = inodeFlags (destinationDescriptor);
 
     if (! destination)
-        return false;
+        return (*source & FS_FL_USER_MODIFIABLE) == 0;
 
     if (sameUserFlags (destination))
         return true;

@@ -10,11 +10,12 @@ namespace FileAttributes
     // Gives the destination exactly the source's extended attributes (an ACL
     // is one): copies each and removes any the destination has on its own,
     // such as an ACL inherited from its folder. False when any step is
-    // refused, an attribute this process may not read or set among them.
+    // refused, a listed attribute this process may not read or set among
+    // them. Where none can be listed, the source has none to keep.
     bool copyExtendedAttributes (int sourceDescriptor, int destinationDescriptor);
 
     // Gives the destination the source's inode flags (no-dump, no-atime, ...)
-    // and checks that it has them. True where the file system has no flags.
+    // and checks that it has them. True where the source's flags cannot be read.
     bool copyInodeFlags (int sourceDescriptor, int destinationDescriptor);
 
     // Whether names may only be added to the folder, never taken away or

@@ -1,13 +1,18 @@
 #include "FileReplacement.h"
 #include "FileAttributes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <optional>
+#include <new>
 #include <random>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +22,9 @@ namespace
 constexpr int maxLinksFollowed = 40;
 constexpr int maxTemporaryNames = 100;
 const char* const temporarySuffix = ".saving";
+// How much of an old file past the new content's end an in-place write keeps
+// in memory to put back.
+constexpr size_t longestKeptTail = 16 * 1024 * 1024;
 
 std::string folderOf (const std::string& path)
 {
@@ -165,10 +173,21 @@ bool cannotReserveRoom (int error)
 }
 
 // Reads what is there from the start, up to numBytes; nothing when the file
-// cannot be read.
+// cannot be read, or is too large to hold (errno then ENOMEM).
 std::optional<std::vector<char>> readFromStart (int descriptor, size_t numBytes)
 {
-    std::vector<char> bytes (numBytes);
+    std::vector<char> bytes;
+
+    try
+    {
+        bytes.resize (numBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
+
     size_t done = 0;
 
     while (done < numBytes)
@@ -191,24 +210,49 @@ std::optional<std::vector<char>> readFromStart (int descriptor, size_t numBytes)
     return bytes;
 }
 
+// A write past the process's file-size limit would not fail: it would kill
+// the program with SIGXFSZ part-way through, with the old bytes gone.
+bool exceedsFileSizeLimit (size_t numBytes)
+{
+    struct rlimit limit {};
+    return ::getrlimit (RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && numBytes > limit.rlim_cur;
+}
+
 bool syncFile (int descriptor)
 {
     return ::fsync (descriptor) == 0;
 }
 
+// How long an in-place write waits for another writer of the same file: a
+// save takes far less, and a program that holds the lock for longer must not
+// hold up this one, nor its window, without end.
+constexpr auto lockWaitLimit = std::chrono::seconds (5);
+constexpr auto lockPollInterval = std::chrono::milliseconds (20);
+
 // Waits for any other writer of the same file, so that two in-place writes
-// never interleave. Released when the descriptor is closed. A file system
-// that keeps no locks (an NFS mount without its lock service) is written
-// without, as every program writes there.
+// never interleave; false when the lock is still held after lockWaitLimit.
+// Released when the descriptor is closed. A file system that keeps no locks
+// (an NFS mount without its lock service) is written without, as every
+// program writes there.
 bool lockExclusively (int descriptor)
 {
+    const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit;
+
     for (;;)
     {
-        if (::flock (descriptor, LOCK_EX) == 0)
+        if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
             return true;
 
-        if (errno != EINTR)
-            return errno == ENOLCK || errno == EOPNOTSUPP;
+        if (errno == ENOLCK || errno == EOPNOTSUPP)
+            return true;
+
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+
+        std::this_thread::sleep_for (lockPollInterval);
     }
 }
 
@@ -270,7 +314,7 @@ bool FileReplacement::replaceContent (const juce::File& target, const void* data
 {
     const auto finalPath = resolveLinks (target.getFullPathName().toStdString());
 
-    if (! finalPath)
+    if (! finalPath || exceedsFileSizeLimit (numBytes))
         return false;
 
     FileReplacement replacement (*finalPath);
@@ -442,9 +486,20 @@ bool FileReplacement::takeOverWhatOthersRelyOn()
     // the group bits.
     return FileAttributes::copyExtendedAttributes (existingDescriptor, temporaryDescriptor)
         && FileAttributes::copyInodeFlags (existingDescriptor, temporaryDescriptor)
-        && ::fchmod (temporaryDescriptor, existingStatus.st_mode & 07777) == 0
-        && ::fstat (temporaryDescriptor, &created) == 0
-        && (created.st_mode & 07777) == (existingStatus.st_mode & 07777);
+        && giveExistingMode (temporaryDescriptor);
+}
+
+// Asks nothing of a file system where the mode is already right: FAT through
+// FUSE refuses fchmod with ENOSYS, and every save there would be written in place.
+bool FileReplacement::giveExistingMode (int descriptor) const
+{
+    const auto hasExistingMode = [this, descriptor]
+    {
+        struct stat status {};
+        return ::fstat (descriptor, &status) == 0 && (status.st_mode & 07777) == (existingStatus.st_mode & 07777);
+    };
+
+    return hasExistingMode() || (::fchmod (descriptor, existingStatus.st_mode & 07777) == 0 && hasExistingMode());
 }
 
 // A file that has no name yet takes the target's name at once when there is
@@ -520,7 +575,7 @@ bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
     if (::fstat (existingDescriptor, &current) != 0)
         return false;
 
-    const OldContent old { current.st_size, holesBefore (existingDescriptor, std::min (current.st_size, (off_t) numBytes)) };
+    const OldContent old { current.st_size, holesBefore (existingDescriptor, current.st_size) };
 
     if (const auto error = reserveRoom (existingDescriptor, numBytes); error != 0 && ! cannotReserveRoom (error))
     {
@@ -528,11 +583,15 @@ bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
         return false;
     }
 
-    // A file that may be written but not read is still written; only then can
-    // a failure part-way leave old and new bytes mixed.
-    const auto covered = readFromStart (existingDescriptor, std::min ((size_t) old.length, numBytes));
+    // All of it, not only what the new bytes cover, so that a failure after
+    // the cut puts back the part that was cut off too; but never a whole huge
+    // file that was linked by mistake. A file that may be written but not read
+    // is still written; only then can a failure part-way leave old and new
+    // bytes mixed.
+    const auto keptLength = std::min ((size_t) old.length, numBytes + longestKeptTail);
+    const auto oldBytes = readFromStart (existingDescriptor, keptLength);
 
-    if (! covered && errno != EBADF)
+    if (! oldBytes && errno != EBADF)
     {
         giveBackRoom (old);
         return false;
@@ -548,15 +607,15 @@ bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
             return true;
     }
 
-    if (covered)
-        putBack (*covered, old);
+    if (oldBytes)
+        putBack (*oldBytes, old);
 
     return false;
 }
 
-void FileReplacement::putBack (const std::vector<char>& covered, const OldContent& old) const
+void FileReplacement::putBack (const std::vector<char>& oldBytes, const OldContent& old) const
 {
-    writeAllFromStart (existingDescriptor, covered.data(), covered.size());
+    writeAllFromStart (existingDescriptor, oldBytes.data(), oldBytes.size());
     giveBackRoom (old);
     syncFile (existingDescriptor);
 }
@@ -577,9 +636,6 @@ void FileReplacement::giveBackRoom (const OldContent& old) const
 // on: it is put back.
 void FileReplacement::keepSetIdBits() const
 {
-    struct stat written {};
-
-    if (S_ISREG (existingStatus.st_mode) && ::fstat (existingDescriptor, &written) == 0
-        && (written.st_mode & 07777) != (existingStatus.st_mode & 07777))
-        ::fchmod (existingDescriptor, existingStatus.st_mode & 07777);
+    if (S_ISREG (existingStatus.st_mode))
+        giveExistingMode (existingDescriptor);
 }

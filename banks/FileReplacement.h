@@ -18,15 +18,18 @@
 // Others may rely on the file itself: its owner, group, mode, extended
 // attributes, flags and other names. When the new file cannot be given all of
 // them, the existing file is written in place instead, under an exclusive
-// lock (flock) that makes a second writer wait; if that write fails part-way,
-// the old bytes are put back and every name holds the old content again.
+// lock (flock) that makes a second writer wait, for a few seconds at most; if
+// that write fails part-way, the old bytes are put back and every name holds
+// the old content again. What cannot be read from the existing file (flags or
+// attributes that the file system does not report) is not there to keep.
+// A content longer than the process may write (RLIMIT_FSIZE) is not saved.
 //
 // Not promised:
 // - A kill during an in-place write can leave old and new bytes mixed.
+// - When the last sync of an in-place write fails after the file was cut by
+//   more than 16 MiB, the part past that reads as zeros.
 // - An in-place write of a file that this user may write but not read cannot
 //   keep the old bytes first, so a failure part-way can leave them mixed.
-// - When the last sync of an in-place write fails after the file was cut to
-//   a shorter length, the cut part reads as zeros.
 // - Extended attributes that the saving user cannot read (trusted.* for an
 //   ordinary user, who is not even shown them) are lost when the file is
 //   replaced.
@@ -49,6 +52,7 @@ private:
     int claimTemporaryName (MakeEntry&& makeEntry);
     bool linkTemporaryFileTo (const char* path) const;
     bool takeOverWhatOthersRelyOn();
+    bool giveExistingMode (int descriptor) const;
     bool putTemporaryFileInPlace (const void* data, size_t numBytes);
     bool writeInPlaceAfter (int error, const void* data, size_t numBytes);
     bool writeInPlace (const void* data, size_t numBytes);
@@ -61,7 +65,7 @@ private:
     };
 
     bool writeOverOldContent (const void* data, size_t numBytes);
-    void putBack (const std::vector<char>& covered, const OldContent& old) const;
+    void putBack (const std::vector<char>& oldBytes, const OldContent& old) const;
     void giveBackRoom (const OldContent& old) const;
     void keepSetIdBits() const;
     void removeTemporaryFile();

@@ -223,20 +223,16 @@ bool syncFile (int descriptor)
     return ::fsync (descriptor) == 0;
 }
 
-// How long an in-place write waits for another writer of the same file: a
-// save takes far less, and a program that holds the lock for longer must not
-// hold up this one, nor its window, without end.
-constexpr auto lockWaitLimit = std::chrono::seconds (5);
 constexpr auto lockPollInterval = std::chrono::milliseconds (20);
 
 // Waits for any other writer of the same file, so that two in-place writes
-// never interleave; false when the lock is still held after lockWaitLimit.
+// never interleave; false when the lock is still held after the limit.
 // Released when the descriptor is closed. A file system that keeps no locks
 // (an NFS mount without its lock service) is written without, as every
 // program writes there.
 bool lockExclusively (int descriptor)
 {
-    const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit;
+    const auto deadline = std::chrono::steady_clock::now() + FileReplacement::lockWaitLimit;
 
     for (;;)
     {

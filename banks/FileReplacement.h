@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,11 @@ class FileReplacement
 public:
     // True only when the whole content has reached the disk.
     static bool replaceContent (const juce::File& target, const void* data, size_t numBytes);
+
+    // How long an in-place write waits for another writer of the same file: a
+    // save takes far less, and a program that holds the lock for longer must
+    // not hold up this one, nor its window, without end.
+    static constexpr std::chrono::milliseconds lockWaitLimit { 5000 };
 
     ~FileReplacement();
 

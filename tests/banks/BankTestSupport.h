@@ -24,8 +24,9 @@ inline void writeBytes (const juce::File& file, const Bytes& bytes)
     ASSERT_TRUE (out.good()) << file.getFullPathName();
 }
 
-// Writes beyond this many bytes fail with EFBIG while it lives: a disk that
-// fills up part way, which holds for root as well.
+// A file-size limit (RLIMIT_FSIZE) of this many bytes while it lives, which
+// holds for root as well. A write past it fails with EFBIG rather than ending
+// the process.
 class FileSizeLimit
 {
 public:

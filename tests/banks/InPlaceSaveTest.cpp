@@ -36,6 +36,8 @@ const InPlaceCase inPlaceCases[] = {
     { "LaterWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=3", false, false },
     // A save that gives true has reached the disk.
     { "SyncFails", SavedFile::bank, "failed-syncs", false, false },
+    // After the cut to the new, shorter length: the part cut off comes back too.
+    { "LastSyncFails", SavedFile::bank, "failed-sync=2", false, false },
     { "NoRoomCanBeReserved", SavedFile::bank, "reservations", false, true },
     { "NoLockCanBeTaken", SavedFile::bank, "locks", false, true },
     // The room reserved in the hole would stay taken, though the bank never grew into it.
@@ -151,3 +153,40 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
 
 INSTANTIATE_TEST_SUITE_P (Library, InPlaceSaves, testing::ValuesIn (inPlaceCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+// The first writer's last sync fails, slowly, while the second waits for the
+// lock; the first puts its old bytes back before it lets go, so the second's
+// record is what both names hold at the end, not the first's put-back.
+TEST (TwoInPlaceWriters, TheSecondsRecordOutlastsTheFirstsFailure)
+{
+    OrdinaryUser::SharedFolder first, second;
+    first.refused = "failed-sync=2,slow-failed-syncs=2000";
+    ASSERT_TRUE (first.isReady() && second.isReady());
+    const auto folder = first.folder ("work/folder");
+    const auto settings = BankLibrary (folder).getSettingsFile();
+    writeBytes (settings, patternBytes (4000));
+    ASSERT_EQ (link (settings.getFullPathName().toRawUTF8(), folder.getChildFile ("second.tcs").getFullPathName().toRawUTF8()), 0);
+
+    const auto firstWriter = first.startWritingSettings (folder, "FIRST");
+    ASSERT_NE (firstWriter, nullptr);
+
+    // Its bytes are there while its last sync takes its time.
+    const auto firstRecord = SettingsFileBytes::of (OrdinaryUser::settingsRecord ("FIRST"));
+
+    for (int poll = 0; poll < 3000 && readBytes (settings) != firstRecord; ++poll)
+        juce::Thread::sleep (10);
+
+    ASSERT_EQ (readBytes (settings), firstRecord) << "the first writer wrote";
+    const auto secondWriter = second.startWritingSettings (folder, "SECOND");
+    ASSERT_NE (secondWriter, nullptr);
+
+    for (auto* writer : { firstWriter.get(), secondWriter.get() })
+    {
+        writer->readAllProcessOutput();
+        EXPECT_TRUE (writer->waitForProcessToFinish (30000));
+    }
+
+    const auto expected = SettingsFileBytes::of (OrdinaryUser::settingsRecord ("SECOND"));
+    EXPECT_EQ (readBytes (settings), expected);
+    EXPECT_EQ (readBytes (folder.getChildFile ("second.tcs")), expected);
+}

@@ -311,7 +311,7 @@ const FailedSaveCase failedSaveCases[] = {
     { "TargetIsALinkToItself", "loop.tcb", 0, false },
     { "TargetIsANamedPipe", "pipe.tcb", 0, false },
     { "TargetIsASocket", "socket.tcb", 0, false },
-    { "DiskFillsUpDuringTheWrite", "old.tcb", 1000, false },
+    { "ContentPassesTheFileSizeLimit", "old.tcb", 1000, false },
     { "ReadOnlyFileInAWritableFolder", "readOnly.tcb", 0, true },
     { "ReadOnlyFileInAReadOnlyFolder", "closed/readOnly.tcb", 0, true },
     { "NewFileInAReadOnlyFolder", "closed/new.tcb", 0, true },

@@ -3,6 +3,7 @@
 #include "banks/BankLibrary.h"
 
 #include <filesystem>
+#include <memory>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,8 @@
 // started as nobody when the tests run as root, and as the tests' own user otherwise.
 namespace OrdinaryUser
 {
-    // What the runner writes as the settings file.
-    inline SettingsRecord settingsRecord() { return { "IN", "OUT", 0, "/L" }; }
+    // What the runner writes as the settings file, with the input port it is given.
+    inline SettingsRecord settingsRecord (const juce::String& inputName = "IN") { return { inputName, "OUT", 0, "/L" }; }
 
     // A folder of its own under /tmp that the ordinary user can reach: the
     // runner lies in it, and the test's files under work, which anyone may
@@ -101,6 +102,18 @@ namespace OrdinaryUser
         // The runner's exit status, or -1 when it did not run to its end.
         int run (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
+            const auto child = start (arguments, saver);
+
+            if (child == nullptr)
+                return -1;
+
+            child->readAllProcessOutput();
+            return child->waitForProcessToFinish (30000) ? (int) child->getExitCode() : -1;
+        }
+
+        // The runner, started; nothing when it could not be.
+        std::unique_ptr<juce::ChildProcess> start (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
+        {
             juce::StringArray command;
 
             // In place of a preload that the tests inherited, which names the
@@ -109,6 +122,9 @@ namespace OrdinaryUser
             if (refused.isNotEmpty())
                 command.addArray ({ "env", "LD_PRELOAD=" + refusedCalls().getFullPathName(), "VELMORA_REFUSE=" + refused });
 
+            if (fileSizeLimit > 0)
+                command.addArray ({ "prlimit", "--fsize=" + juce::String (fileSizeLimit) });
+
             if (geteuid() == 0 && saver != Saver::testUser)
                 command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup",
                                     saver == Saver::memberOfUsers ? "--groups=users" : "--clear-groups" });
@@ -116,13 +132,12 @@ namespace OrdinaryUser
             command.add (runner().getFullPathName());
             command.addArray (arguments);
 
-            juce::ChildProcess child;
+            auto child = std::make_unique<juce::ChildProcess>();
 
-            if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-                return -1;
+            if (! child->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+                return nullptr;
 
-            child.readAllProcessOutput();
-            return child.waitForProcessToFinish (30000) ? (int) child.getExitCode() : -1;
+            return child;
         }
 
         int saveBank (const juce::File& target, Saver saver = Saver::ordinaryUser) const
@@ -135,10 +150,19 @@ namespace OrdinaryUser
             return run ({ "write-settings", folder.getFullPathName() }, saver);
         }
 
+        // A runner that writes the settings with this input port, started.
+        std::unique_ptr<juce::ChildProcess> startWritingSettings (const juce::File& folder, const juce::String& inputName) const
+        {
+            return start ({ "write-settings", folder.getFullPathName(), inputName }, Saver::testUser);
+        }
+
         juce::File root, work;
 
         // The calls that the runner finds refused: those the tests themselves
         // run under, unless a test names others.
         juce::String refused = juce::SystemStats::getEnvironmentVariable ("VELMORA_REFUSE", {});
+
+        // The largest file, in bytes, that the runner may write (RLIMIT_FSIZE); 0: no limit.
+        long fileSizeLimit = 0;
     };
 }

@@ -166,7 +166,7 @@ protected:
 };
 
 const FailedWriteCase failedWriteCases[] = {
-    { "DiskFillsUpDuringTheWrite", [] (const auto&, const auto& file) { oldFile (file, 0666); }, 10, false },
+    { "ContentPassesTheFileSizeLimit", [] (const auto&, const auto& file) { oldFile (file, 0666); }, 10, false },
     { "SettingsFileIsAnEmptyFolder", [] (const auto&, const auto& file) { ASSERT_TRUE (file.createDirectory()); }, 0, false },
     { "SettingsFileIsALinkToAFolder", [] (const auto& shared, const auto& file)
       {

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P (
         ItemTextCase { "two-byte UTF-8, Arabic", { 0xd8, 0xb3, 0xd9, 0x84, 0xd8, 0xa7, 0xd9, 0x85 }, 24,
                        utf8 (" 24  \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85") },
         ItemTextCase { "two-byte UTF-8, last lead byte", { 0xdf, 0x80, 0xdf, 0xbf }, 25, utf8 (" 25  \xdf\x80\xdf\xbf") },
+        ItemTextCase { "three-byte UTF-8, last lead byte", { 0xef, 0xbc, 0xa1, 'B' }, 35, utf8 (" 35  \xef\xbc\xa1" "B") },
         ItemTextCase { "four-byte UTF-8", { 'K', 0xf0, 0x9f, 0x8e, 0xb9 }, 26, utf8 (" 26  K\xf0\x9f\x8e\xb9") },
         ItemTextCase { "four four-byte characters fill the name", {
                            0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9, 0xf0, 0x9f, 0x8e, 0xb9 },

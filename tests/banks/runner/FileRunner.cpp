@@ -2,31 +2,34 @@
 // tests start it as an ordinary user, since root, as which CI runs, ignores
 // file modes.
 //   file_runner save-bank FILE        saves the default bank to FILE
-//   file_runner write-settings FOLDER writes OrdinaryUser::settingsRecord() there
+//   file_runner write-settings FOLDER [INPUT]
+//                                     writes OrdinaryUser::settingsRecord (INPUT) there
 // Exit status: 0 when the save gave true (write-settings: always), 1 when
 // false, 2 on wrong usage.
 
 #include "banks/OrdinaryUser.h"
 
 #include <cstdio>
-#include <cstring>
 
 int main (int argc, char** argv)
 {
-    if (argc == 3)
+    if (argc >= 3)
     {
+        const juce::String command (argv[1]);
         const juce::File path (juce::String::fromUTF8 (argv[2]));
 
-        if (std::strcmp (argv[1], "save-bank") == 0)
+        if (command == "save-bank" && argc == 3)
             return BankLibrary (path.getParentDirectory()).SaveLibraryBank (path) ? 0 : 1;
 
-        if (std::strcmp (argv[1], "write-settings") == 0)
+        if (command == "write-settings" && argc <= 4)
         {
-            BankLibrary (path).WriteSettings (OrdinaryUser::settingsRecord());
+            const auto record = argc == 4 ? OrdinaryUser::settingsRecord (juce::String::fromUTF8 (argv[3]))
+                                          : OrdinaryUser::settingsRecord();
+            BankLibrary (path).WriteSettings (record);
             return 0;
         }
     }
 
-    std::fprintf (stderr, "usage: file_runner save-bank FILE | write-settings FOLDER\n");
+    std::fprintf (stderr, "usage: file_runner save-bank FILE | write-settings FOLDER [INPUT]\n");
     return 2;
 }

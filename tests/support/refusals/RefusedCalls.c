@@ -5,6 +5,7 @@
  * is a list, separated by commas, of:
  *   anonymous-files         opening a file without a name (O_TMPFILE) fails with
  *                           EOPNOTSUPP, as on a kernel or file system that has none
+ *   anonymous-files-denied  the same fails with EACCES, as a security module may refuse it
  *   links-from-descriptors  linkat with AT_EMPTY_PATH fails with ENOENT, as it does
  *                           for a process without CAP_DAC_READ_SEARCH on older kernels
  *   reservations            fallocate fails with EOPNOTSUPP, as on ext3 or NFS
@@ -15,8 +16,16 @@
  *   short-writes=N          pwrite writes at most N bytes a call
  *   failed-write=N          the Nth pwrite of the process fails with ENOSPC
  *   failed-syncs            fsync fails with EIO
+ *   failed-sync=N           the Nth fsync of the process fails with EIO
+ *   slow-failed-syncs=MS    a failing fsync takes MS milliseconds first, as a dying disk does
  *   locks                   flock fails with ENOLCK, as on an NFS mount without its
  *                           lock service
+ *   file-flags              the file-flags ioctls (FS_IOC_GETFLAGS, FS_IOC_SETFLAGS) fail
+ *                           with EINVAL, as on NTFS through ntfs-3g
+ *   modes                   fchmod fails with ENOSYS, as on FAT through fusefat
+ *   renames                 rename fails with EPERM, as a security module may refuse one
+ *   statx-attributes        statx reports no file attributes (stx_attributes_mask is 0),
+ *                           as older kernels and some file systems do
  * Only reservations are refused: punching holes is another use of fallocate.
  * It is built without sanitizers, since it is preloaded into programs built
  * without them as well (env, setpriv, unshare, sh). */
@@ -27,11 +36,15 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 /* The next definition of the function after this library's: the C library's,
@@ -74,9 +87,16 @@ static int refuse (int error)
     return -1;
 }
 
-static int refusesAnonymousFile (int flags)
+/* 0, or the error that opening with these flags fails with. */
+static int refusalOfOpen (int flags)
 {
-    return (flags & O_TMPFILE) == O_TMPFILE && listed ("anonymous-files");
+    if ((flags & O_TMPFILE) != O_TMPFILE)
+        return 0;
+
+    if (listed ("anonymous-files"))
+        return EOPNOTSUPP;
+
+    return listed ("anonymous-files-denied") ? EACCES : 0;
 }
 
 /* The mode is there only when the flags ask for one. */
@@ -93,25 +113,29 @@ static int refusesAnonymousFile (int flags)
 int open (const char* path, int flags, ...)
 {
     MODE_AFTER (flags)
-    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (open, path, flags, mode);
+    const int refusal = refusalOfOpen (flags);
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (open, path, flags, mode);
 }
 
 int open64 (const char* path, int flags, ...)
 {
     MODE_AFTER (flags)
-    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (open64, path, flags, mode);
+    const int refusal = refusalOfOpen (flags);
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (open64, path, flags, mode);
 }
 
 int openat (int folder, const char* path, int flags, ...)
 {
     MODE_AFTER (flags)
-    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (openat, folder, path, flags, mode);
+    const int refusal = refusalOfOpen (flags);
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (openat, folder, path, flags, mode);
 }
 
 int openat64 (int folder, const char* path, int flags, ...)
 {
     MODE_AFTER (flags)
-    return refusesAnonymousFile (flags) ? refuse (EOPNOTSUPP) : CALL_NEXT (openat64, folder, path, flags, mode);
+    const int refusal = refusalOfOpen (flags);
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (openat64, folder, path, flags, mode);
 }
 
 int linkat (int fromFolder, const char* from, int toFolder, const char* to, int flags)
@@ -180,12 +204,74 @@ ssize_t pwrite64 (int descriptor, const void* data, size_t count, off64_t offset
     return refusal != 0 ? refuse (refusal) : CALL_NEXT (pwrite64, descriptor, data, count, offset);
 }
 
+static long syncsMade;
+
+static void sleepMilliseconds (long milliseconds)
+{
+    struct timespec duration = { milliseconds / 1000, (milliseconds % 1000) * 1000000 };
+
+    while (nanosleep (&duration, &duration) != 0 && errno == EINTR)
+        ;
+}
+
 int fsync (int descriptor)
 {
-    return listed ("failed-syncs") ? refuse (EIO) : CALL_NEXT (fsync, descriptor);
+    const long sync = __atomic_add_fetch (&syncsMade, 1, __ATOMIC_RELAXED);
+
+    if (! listed ("failed-syncs") && sync != listed ("failed-sync"))
+        return CALL_NEXT (fsync, descriptor);
+
+    sleepMilliseconds (listed ("slow-failed-syncs"));
+    return refuse (EIO);
 }
 
 int flock (int descriptor, int operation)
 {
     return listed ("locks") ? refuse (ENOLCK) : CALL_NEXT (flock, descriptor, operation);
+}
+
+int ioctl (int descriptor, unsigned long request, ...)
+{
+    va_list arguments;
+    va_start (arguments, request);
+    void* argument = va_arg (arguments, void*);
+    va_end (arguments);
+
+    if ((request == FS_IOC_GETFLAGS || request == FS_IOC_SETFLAGS) && listed ("file-flags"))
+        return refuse (EINVAL);
+
+    return CALL_NEXT (ioctl, descriptor, request, argument);
+}
+
+int fchmod (int descriptor, mode_t mode)
+{
+    return listed ("modes") ? refuse (ENOSYS) : CALL_NEXT (fchmod, descriptor, mode);
+}
+
+int rename (const char* from, const char* to)
+{
+    return listed ("renames") ? refuse (EPERM) : CALL_NEXT (rename, from, to);
+}
+
+int renameat (int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return listed ("renames") ? refuse (EPERM) : CALL_NEXT (renameat, fromFolder, from, toFolder, to);
+}
+
+int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    return listed ("renames") ? refuse (EPERM) : CALL_NEXT (renameat2, fromFolder, from, toFolder, to, flags);
+}
+
+int statx (int folder, const char* path, int flags, unsigned int mask, struct statx* status)
+{
+    const int result = CALL_NEXT (statx, folder, path, flags, mask, status);
+
+    if (result == 0 && listed ("statx-attributes"))
+    {
+        status->stx_attributes = 0;
+        status->stx_attributes_mask = 0;
+    }
+
+    return result;
 }

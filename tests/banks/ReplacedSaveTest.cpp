@@ -1,0 +1,140 @@
+#include "BankTestSupport.h"
+#include "FileProperties.h"
+#include "FolderSnapshot.h"
+#include "OrdinaryUser.h"
+#include "support/FileSystemEntries.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace
+{
+using Saver = OrdinaryUser::SharedFolder::Saver;
+
+Bytes defaultBank()
+{
+    VelmoraBank bank {};
+    FillDefaultBank (bank);
+    return bankBytes (bank);
+}
+
+// What a descriptor opened before the save reads: the old file's bytes if it
+// was replaced, the new ones if it was written over.
+Bytes readFrom (int descriptor)
+{
+    Bytes bytes (sizeof (VelmoraBank) * 2);
+    const auto count = pread (descriptor, bytes.data(), bytes.size(), 0);
+    bytes.resize (count > 0 ? (size_t) count : 0);
+    return bytes;
+}
+
+struct OddFileSystemCase
+{
+    const char* description;
+    const char* refused; // what the runner's calls meet (support/refusals/RefusedCalls.c)
+    bool replaced;
+};
+
+void PrintTo (const OddFileSystemCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+const OddFileSystemCase oddFileSystemCases[] = {
+    // Flags that cannot be read are not there to keep.
+    { "FlagsThatCannotBeRead", "file-flags", true },
+    // The new file has the old mode already; nothing needs to change it.
+    { "ModeThatCannotBeSetButAgrees", "modes", true },
+    // Refused by a security module: the bank is still saved, the only way left.
+    { "RenameRefused", "renames", false },
+};
+
+class OddFileSystems : public testing::TestWithParam<OddFileSystemCase> {};
+} // namespace
+
+// An ordinary bank, with one name, of the user who saves it.
+TEST_P (OddFileSystems, SaveAnOrdinaryBankAndLeaveOnlyTheBank)
+{
+    OrdinaryUser::SharedFolder shared;
+    shared.refused = GetParam().refused;
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("folder/bank.tcb");
+    const auto oldBytes = patternBytes (40000);
+    writeBytes (bank, oldBytes);
+    const auto mask = umask (0);
+    umask (mask);
+    ASSERT_TRUE (FileSystemEntries::setMode (bank, 0666 & ~mask)) << "the mode a new file gets";
+    const int before = open (bank.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (before, 0);
+
+    EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 0);
+
+    EXPECT_EQ (readBytes (bank), defaultBank());
+    EXPECT_EQ (readFrom (before), GetParam().replaced ? oldBytes : defaultBank())
+        << (GetParam().replaced ? "a new file took the bank's place" : "the bank was written over");
+    EXPECT_EQ (FileSystemEntries::modeOf (bank), (int) (0666 & ~mask));
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 1u) << "the bank, nothing else";
+    close (before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, OddFileSystems, testing::ValuesIn (oddFileSystemCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+// Where no file without a name can be made, a new bank is made under its own
+// name and written; an empty bank left there would be listed.
+TEST (NewBanks, WhoseWriteFailsLeaveNothing)
+{
+    OrdinaryUser::SharedFolder shared;
+    shared.refused = "anonymous-files-denied,failed-write=1";
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("folder/bank.tcb");
+
+    EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 1);
+
+    EXPECT_TRUE (snapshotOf (bank.getParentDirectory()).empty());
+}
+
+namespace
+{
+// A bank of mode 0200 of the user who saves it, with a second name or without.
+class WriteOnlyBanks : public testing::TestWithParam<bool> {};
+} // namespace
+
+TEST_P (WriteOnlyBanks, AreSavedByTheirOwner)
+{
+    const bool withSecondName = GetParam();
+    OrdinaryUser::SharedFolder shared;
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("folder/bank.tcb");
+    const auto second = bank.getSiblingFile ("second.tcb");
+    writeBytes (bank, patternBytes (40000));
+
+    if (geteuid() == 0)
+    {
+        ASSERT_TRUE (FileProperties::giveTo (bank, "nobody:nogroup"));
+    }
+
+    ASSERT_TRUE (FileSystemEntries::setMode (bank, 0200));
+
+    if (withSecondName)
+    {
+        ASSERT_EQ (link (bank.getFullPathName().toRawUTF8(), second.getFullPathName().toRawUTF8()), 0);
+    }
+
+    EXPECT_EQ (shared.saveBank (bank), 0);
+
+    EXPECT_EQ (FileSystemEntries::modeOf (bank), 0200);
+    ASSERT_TRUE (geteuid() == 0 || FileSystemEntries::setMode (bank, 0600)) << "so that this user can read it";
+    EXPECT_EQ (readBytes (bank), defaultBank());
+
+    if (withSecondName)
+    {
+        EXPECT_EQ (readBytes (second), defaultBank());
+    }
+
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), withSecondName ? 2u : 1u) << "nothing else";
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, WriteOnlyBanks, testing::Bool(),
+                          [] (const auto& caseInfo) { return caseInfo.param ? std::string ("WithASecondName")
+                                                                            : std::string ("WithOneName"); });

@@ -1,0 +1,188 @@
+#include "BankTestSupport.h"
+#include "FolderSnapshot.h"
+#include "OrdinaryUser.h"
+#include "banks/FileReplacement.h"
+#include "support/SettingsFileBytes.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Another program's hold on a file's lock, as flock(1) takes it: a lock of
+// another open file, which conflicts with the save's own even in this process.
+class HeldLock
+{
+public:
+    explicit HeldLock (const juce::File& file)
+        : descriptor (open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC))
+    {
+        locked = descriptor >= 0 && flock (descriptor, LOCK_EX) == 0;
+    }
+
+    ~HeldLock() { letGo(); }
+
+    void letGo()
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+
+        descriptor = -1;
+    }
+
+    bool locked = false;
+
+private:
+    int descriptor;
+};
+
+struct LockCase
+{
+    const char* description;
+    milliseconds heldFor; // after the save starts; 0: until it has ended
+    bool saved;
+};
+
+void PrintTo (const LockCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+const LockCase lockCases[] = {
+    { "HeldPastTheLimit", milliseconds (0), false },
+    // Two writers must still never mix: a lock let go in time is waited for.
+    { "LetGoAfterHalfTheLimit", FileReplacement::lockWaitLimit / 2, true },
+};
+
+// A file with a second name is written in place, under its lock.
+class LockedFiles : public testing::TestWithParam<LockCase>
+{
+protected:
+    // How long the step took, while another holds the file's lock as the row says.
+    template <typename Step>
+    milliseconds timeWhileLocked (const juce::File& file, Step&& step)
+    {
+        HeldLock lock (file);
+        EXPECT_TRUE (lock.locked);
+        std::thread letGo;
+
+        if (const auto heldFor = GetParam().heldFor; heldFor.count() > 0)
+            letGo = std::thread ([&lock, heldFor] { std::this_thread::sleep_for (heldFor); lock.letGo(); });
+
+        const auto start = Clock::now();
+        step();
+        const auto took = std::chrono::duration_cast<milliseconds> (Clock::now() - start);
+
+        if (letGo.joinable())
+            letGo.join();
+
+        return took;
+    }
+
+    void expectWaitedAsLongAsTheRowSays (milliseconds took)
+    {
+        if (GetParam().saved)
+        {
+            EXPECT_GE (took, GetParam().heldFor) << "the save waited for the lock";
+            return;
+        }
+
+        EXPECT_GE (took, FileReplacement::lockWaitLimit) << "the save waited for the lock";
+        EXPECT_LT (took, FileReplacement::lockWaitLimit + std::chrono::seconds (1)) << "the save gave up in time";
+    }
+
+    void linkSecondName (const juce::File& file)
+    {
+        ASSERT_EQ (link (file.getFullPathName().toRawUTF8(), temp.file ("second name").getFullPathName().toRawUTF8()), 0);
+    }
+
+    void expectBothNamesHold (const juce::File& file, const Bytes& bytes)
+    {
+        EXPECT_EQ (readBytes (file), bytes);
+        EXPECT_EQ (readBytes (temp.file ("second name")), bytes);
+        EXPECT_EQ (snapshotOf (temp.folder).size(), 2u) << "the two names, nothing else";
+    }
+
+    TempFolder temp;
+    BankLibrary library { temp.folder };
+};
+} // namespace
+
+TEST_P (LockedFiles, ABankSaveWaitsForTheLockOnlySoLong)
+{
+    const auto bank = temp.file ("bank.tcb");
+    const auto oldBytes = patternBytes (40000);
+    writeBytes (bank, oldBytes);
+    linkSecondName (bank);
+    bool saved = false;
+
+    const auto took = timeWhileLocked (bank, [&] { saved = library.SaveLibraryBank (bank); });
+
+    EXPECT_EQ (saved, GetParam().saved);
+    expectWaitedAsLongAsTheRowSays (took);
+    expectBothNamesHold (bank, saved ? bankBytes (library.mainBank) : oldBytes);
+}
+
+// The program writes its settings as it starts and as it closes: a lock that
+// another program keeps must hold up neither for long.
+TEST_P (LockedFiles, ASettingsWriteWaitsForTheLockOnlySoLong)
+{
+    const auto settings = library.getSettingsFile();
+    const auto oldBytes = SettingsFileBytes::of ({ "OLD IN", "OLD OUT", 3, "/old" });
+    writeBytes (settings, oldBytes);
+    linkSecondName (settings);
+    const SettingsRecord record { "IN", "OUT", 0, "/L" };
+
+    const auto took = timeWhileLocked (settings, [&] { library.WriteSettings (record); });
+
+    expectWaitedAsLongAsTheRowSays (took);
+    expectBothNamesHold (settings, GetParam().saved ? SettingsFileBytes::of (record) : oldBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, LockedFiles, testing::ValuesIn (lockCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+namespace
+{
+// A bank larger than the limit, saved by a program that does not ignore
+// SIGXFSZ: a write past the limit would end it part-way through the save.
+class FileSizeLimitedSaves : public testing::TestWithParam<bool> {};
+} // namespace
+
+TEST_P (FileSizeLimitedSaves, GiveFalseAndKeepEveryByte)
+{
+    const bool withSecondName = GetParam();
+    OrdinaryUser::SharedFolder shared;
+    ASSERT_TRUE (shared.isReady());
+    shared.fileSizeLimit = 16 * 1024;
+    ASSERT_GT (sizeof (VelmoraBank), (size_t) shared.fileSizeLimit);
+    const auto bank = shared.file ("folder/bank.tcb");
+    const auto second = bank.getSiblingFile ("second.tcb");
+    const auto oldBytes = patternBytes (10000);
+    writeBytes (bank, oldBytes);
+
+    if (withSecondName)
+    {
+        ASSERT_EQ (link (bank.getFullPathName().toRawUTF8(), second.getFullPathName().toRawUTF8()), 0);
+    }
+
+    EXPECT_EQ (shared.saveBank (bank, OrdinaryUser::SharedFolder::Saver::testUser), 1) << "the saver ran to its end";
+
+    EXPECT_EQ (readBytes (bank), oldBytes);
+
+    if (withSecondName)
+    {
+        EXPECT_EQ (readBytes (second), oldBytes);
+    }
+
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), withSecondName ? 2u : 1u) << "nothing is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, FileSizeLimitedSaves, testing::Bool(),
+                          [] (const auto& caseInfo) { return caseInfo.param ? std::string ("BankWithASecondName")
+                                                                            : std::string ("OrdinaryBank"); });

@@ -182,10 +182,16 @@ TEST_F (LibraryFiles, TakenTemporaryNamesNeitherStopASaveNorAreRemoved)
     EXPECT_EQ (after, expected);
 }
 
+namespace
+{
+// The folder is named as it is, or through a link to it.
+class AppendOnlyFolders : public LibraryFiles, public testing::WithParamInterface<bool> {};
+} // namespace
+
 // Names can only be added to such a folder: a temporary name could never be
 // taken away again. The bank is made there, then written over twice, and so
 // is the settings file.
-TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderLeaveNothingBehind)
+TEST_P (AppendOnlyFolders, SavesLeaveNothingBehind)
 {
     const auto folder = temp.file ("appendOnly/bank.tcb").getParentDirectory();
 
@@ -193,7 +199,14 @@ TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderLeaveNothingBehind)
         GTEST_SKIP() << "this machine lets the tests make no append-only folder (chattr +a needs root and a file system that has it)";
 
     const FileProperties::FlagsRemovedAtEnd appendOnly (folder, FS_APPEND_FL);
-    library.libraryFolder = library.settingsFolder = folder;
+    const auto namedFolder = GetParam() ? temp.file ("link to the folder") : folder;
+
+    if (GetParam())
+    {
+        ASSERT_TRUE (FileSystemEntries::makeLink (namedFolder, folder.getFullPathName()));
+    }
+
+    library.libraryFolder = library.settingsFolder = namedFolder;
     const SettingsRecord records[] = { { "IN", "OUT", 0, "/L" }, { "Port", "", 15, "/tmp/Banks Library" } };
 
     for (int save = 0; save < 3; ++save)
@@ -203,7 +216,7 @@ TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderLeaveNothingBehind)
         content[0] = (juce::uint8) save;
         std::memcpy (&library.mainBank, content.data(), bankSize);
 
-        ASSERT_TRUE (library.SaveLibraryBank (folder.getChildFile ("bank.tcb")));
+        ASSERT_TRUE (library.SaveLibraryBank (namedFolder.getChildFile ("bank.tcb")));
         library.WriteSettings (records[save % 2]);
 
         EXPECT_EQ (readBytes (folder.getChildFile ("bank.tcb")), content);
@@ -211,6 +224,10 @@ TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderLeaveNothingBehind)
         EXPECT_EQ (snapshotOf (folder).size(), 2u) << "the bank and the settings file, nothing else";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Library, AppendOnlyFolders, testing::Bool(),
+                          [] (const auto& caseInfo) { return caseInfo.param ? std::string ("ReachedThroughALink")
+                                                                            : std::string ("NamedAsItIs"); });
 
 // An ordinary user may write to and search such a folder without reading it;
 // its flag must still be told, or every save leaves a name behind for good.

@@ -793,8 +793,10 @@ protected:
     // runner's own, so nothing outside it sees it. The old bank goes on it as
     // bank.tcb, the row prepares the rest, then the runner saves over the bank.
     // Prints the save's status, each bank name that still holds the old bank
-    // or holds the new one, and what the disk holds.
+    // or holds the new one, whether a descriptor the preparation opened on the
+    // old bank as 3 still reads it whole, and what the disk holds.
     static constexpr const char* script = R"(
+        exec 3<&-
         eval "$4"
         cd "$1" || exit 1
         cp --sparse=always "$2" bank.tcb || exit 1
@@ -807,6 +809,12 @@ protected:
             cmp -s "$2" "$name" && echo "$name whole"
             cmp -s "$6" "$name" && echo "$name new"
         done
+        # Closed before the listing: FUSE keeps a replaced file that is still
+        # open under a hidden name.
+        if [ -e /dev/fd/3 ]; then
+            cmp -s "$2" - <&3 && echo "old descriptor whole"
+            exec 3<&-
+        fi
         ls -A
     )";
 
@@ -846,6 +854,13 @@ constexpr auto tmpfsOfThreeFiles = "mount -t tmpfs -o size=1m,nr_inodes=3 velmor
 constexpr auto ext2 = "truncate -s 4M \"$1.img\" && mkfs.ext2 -q -b 1024 \"$1.img\" 2>/dev/null "
                       "&& mount -o loop \"$1.img\" \"$1\" 2>/dev/null || exit 77";
 constexpr auto ramfs = "mount -t ramfs velmora-own-disk \"$1\" 2>/dev/null || exit 77";
+// Disks whose files report no flags and whose FUSE daemons would outlive the
+// namespace unless unmounted. FAT through fusefat cannot change a mode either.
+constexpr auto ntfs = "truncate -s 2M \"$1.img\" && mkntfs -q -Q -F \"$1.img\" >/dev/null 2>&1 "
+                      "&& ntfs-3g \"$1.img\" \"$1\" >/dev/null 2>&1 || exit 77; trap 'umount -l \"$1\"' EXIT";
+// One thread, so that a closed file's release comes before the next request.
+constexpr auto fat = "truncate -s 2M \"$1.img\" && mkfs.vfat \"$1.img\" >/dev/null 2>&1 "
+                     "&& fusefat -s -o rw+ \"$1.img\" \"$1\" >/dev/null 2>&1 || exit 77; trap 'umount -l \"$1\"' EXIT";
 
 const OwnDiskCase ownDiskCases[] = {
     // The disk's folder, the bank and the zeros take every file.
@@ -864,13 +879,18 @@ const OwnDiskCase ownDiskCases[] = {
       "saved: 1\nbank.tcb whole\nsecond.tcb whole\nbank.tcb\nfiller\nlost+found\nsecond.tcb\n" },
     { "RamfsBankWithASecondName", ramfs, 288, 288, "ln bank.tcb second.tcb",
       "saved: 0\nbank.tcb new\nsecond.tcb new\nbank.tcb\nsecond.tcb\n" },
+    // A new file takes the name: the old one, still open, keeps the old bytes.
+    { "NtfsBankIsReplaced", ntfs, bankSize, bankSize, "exec 3<bank.tcb",
+      "saved: 0\nbank.tcb new\nold descriptor whole\nbank.tcb\n" },
+    { "FatBankIsReplaced", fat, bankSize, bankSize, "exec 3<bank.tcb",
+      "saved: 0\nbank.tcb new\nold descriptor whole\nbank.tcb\n" },
     // The rename onto a mount point is refused as busy, not for want of permission.
     { "BankIsAMountPoint", tmpfs, bankSize, bankSize, "mount --bind bank.tcb bank.tcb || exit 77",
       "saved: 1\nbank.tcb whole\nbank.tcb\n" },
 };
 } // namespace
 
-TEST_P (OwnDisk, SaveGivesFalseAndTheOldBankStaysWhole)
+TEST_P (OwnDisk, EveryBankNameHoldsTheOldOrTheNewBankWhole)
 {
     const auto oldBank = temp.file ("old.tcb");
     auto content = patternBytes (GetParam().oldBankBytes);
@@ -881,7 +901,7 @@ TEST_P (OwnDisk, SaveGivesFalseAndTheOldBankStaysWhole)
 
     if (! output)
         GTEST_SKIP() << "this machine lets the tests mount no such file system of their own (unshare -m, and the row's "
-                        "tmpfs, ext2 on a loop device, ramfs or bind mount)";
+                        "tmpfs, ext2 on a loop device, ramfs, bind mount, NTFS through ntfs-3g or FAT through fusefat)";
 
     EXPECT_EQ (*output, juce::String (GetParam().expected));
 }

@@ -568,7 +568,9 @@ bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
     // Taken under the lock: another writer may have changed it meanwhile.
     struct stat current {};
 
-    if (::fstat (existingDescriptor, &current) != 0)
+    // Putting the old bytes back writes up to the old end, which may lie past
+    // a limit that the new content keeps within.
+    if (::fstat (existingDescriptor, &current) != 0 || exceedsFileSizeLimit ((size_t) current.st_size))
         return false;
 
     const OldContent old { current.st_size, holesBefore (existingDescriptor, current.st_size) };

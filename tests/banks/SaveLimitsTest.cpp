@@ -149,21 +149,42 @@ INSTANTIATE_TEST_SUITE_P (Library, LockedFiles, testing::ValuesIn (lockCases),
 
 namespace
 {
-// A bank larger than the limit, saved by a program that does not ignore
-// SIGXFSZ: a write past the limit would end it part-way through the save.
-class FileSizeLimitedSaves : public testing::TestWithParam<bool> {};
+struct FileSizeLimitCase
+{
+    const char* description;
+    size_t oldBankBytes;
+    long limit;
+    bool withSecondName;
+};
+
+void PrintTo (const FileSizeLimitCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+const FileSizeLimitCase fileSizeLimitCases[] = {
+    // The new bank is larger than the limit.
+    { "OrdinaryBank", 10000, 16 * 1024, false },
+    { "BankWithASecondName", 10000, 16 * 1024, true },
+    // The new bank keeps within the limit, but putting back the old one after
+    // a failure part-way would not: a bank written in place is not touched.
+    { "LongerBankWithASecondName", 60000, 40 * 1024, true },
+};
+
+// Saved by a program that does not ignore SIGXFSZ: a write past the limit
+// would end it part-way through the save.
+class FileSizeLimitedSaves : public testing::TestWithParam<FileSizeLimitCase> {};
 } // namespace
 
 TEST_P (FileSizeLimitedSaves, GiveFalseAndKeepEveryByte)
 {
-    const bool withSecondName = GetParam();
+    const bool withSecondName = GetParam().withSecondName;
     OrdinaryUser::SharedFolder shared;
     ASSERT_TRUE (shared.isReady());
-    shared.fileSizeLimit = 16 * 1024;
-    ASSERT_GT (sizeof (VelmoraBank), (size_t) shared.fileSizeLimit);
+    shared.fileSizeLimit = GetParam().limit;
     const auto bank = shared.file ("folder/bank.tcb");
     const auto second = bank.getSiblingFile ("second.tcb");
-    const auto oldBytes = patternBytes (10000);
+    const auto oldBytes = patternBytes (GetParam().oldBankBytes);
     writeBytes (bank, oldBytes);
 
     if (withSecondName)
@@ -183,6 +204,5 @@ TEST_P (FileSizeLimitedSaves, GiveFalseAndKeepEveryByte)
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), withSecondName ? 2u : 1u) << "nothing is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P (Library, FileSizeLimitedSaves, testing::Bool(),
-                          [] (const auto& caseInfo) { return caseInfo.param ? std::string ("BankWithASecondName")
-                                                                            : std::string ("OrdinaryBank"); });
+INSTANTIATE_TEST_SUITE_P (Library, FileSizeLimitedSaves, testing::ValuesIn (fileSizeLimitCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });

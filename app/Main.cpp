@@ -12,12 +12,14 @@ void VelmoraApplication::initialise (const juce::String&)
     // Every control takes its look when it is built, so the look comes first.
     standardLookAndFeel = std::make_unique<StandardLookAndFeel>();
     Prompts::setDefaultHandler (&prompts);
+    xEventQueueWatch = std::make_unique<XEventQueueWatch>();
     mainWindow = std::make_unique<MainWindow> ("Tarnwick Tolvane");
 }
 
 void VelmoraApplication::shutdown()
 {
     mainWindow = nullptr;
+    xEventQueueWatch = nullptr;
     Prompts::setDefaultHandler (nullptr);
     standardLookAndFeel = nullptr;
 }

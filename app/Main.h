@@ -2,6 +2,7 @@
 
 #include "app/JucePrompts.h"
 #include "app/StandardLookAndFeel.h"
+#include "app/XEventQueueWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
@@ -38,5 +39,6 @@ private:
     // Declared first, so that it also outlives a window that shutdown never deleted.
     std::unique_ptr<StandardLookAndFeel> standardLookAndFeel;
     JucePrompts prompts;
+    std::unique_ptr<XEventQueueWatch> xEventQueueWatch;
     std::unique_ptr<MainWindow> mainWindow;
 };

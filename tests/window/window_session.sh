@@ -122,21 +122,47 @@ window_shows() {
 }
 
 # The program keeps its settings file beside itself: a copy in a fresh folder
-# starts from none. One that could not connect ends before its window shows,
-# and is started again. Sets program_pid, and window to its main window.
+# starts from none, unless the test defines prepare_program_folder, which then
+# lays the folder out before each start. One that could not connect ends before
+# its window shows, and is started again. Sets program_pid, and window with its
+# origin_x, origin_y, width and height to its main window once that has been drawn.
 open_main_window() {
     cp "$program" "$work/Velmora"
+    ! declare -F prepare_program_folder >/dev/null || prepare_program_folder
     start_until 3 main_window_shows start_program || fail "the main window did not open"
     program_pid=$started_pid
-    window="$(xdotool search --onlyvisible --name "^Tarnwick Tolvane\$" | head -n 1)"
+    wait_for find_drawn_main_window || fail "the main window was never drawn to its far corner"
 }
 
+# A test may run the program under another one, such as a debugger: the
+# command and its arguments, to which the program's path is added.
+declare -a program_runner
+
 start_program() {
-    cd "$work" && exec ./Velmora >>"$work/program.log" 2>&1
+    cd "$work" && exec "${program_runner[@]}" ./Velmora >>"$work/program.log" 2>&1
 }
 
 main_window_shows() {
     window_shows "Tarnwick Tolvane"
+}
+
+# While the main window is built, JUCE maps a short-lived window of the same
+# title, which a search may find, and a close request sent to it is lost. It
+# never draws, so the main window is the one whose canvas shows its far corner:
+# the tests act on a window drawn there, as a person would, since a request of
+# the window manager's that comes before the program's first paint may be lost too.
+find_drawn_main_window() {
+    local candidate
+    import -window root "$work/opened.png"
+    read_pixels opened
+    for candidate in $(xdotool search --onlyvisible --name "^Tarnwick Tolvane\$"); do
+        read -r origin_x origin_y width height < <(geometry "$candidate")
+        if [ -n "$height" ] && [ "$(pixel 1795 595)" = 444444 ]; then
+            window="$candidate"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # Prints a window's client origin and size: x y width height.
@@ -217,8 +243,3 @@ wait_for_new_geometry() {
 hold_display
 ensure_window_manager
 open_main_window
-read -r origin_x origin_y width height < <(geometry "$window")
-# The tests act on a window that the program has drawn to its far corner, as a
-# person would: a request of the window manager's that comes before the
-# program's first paint may be lost.
-shoot_when_drawn opened 444444 1795 595

@@ -23,7 +23,8 @@
 // that write fails part-way, the old bytes are put back and every name holds
 // the old content again. What cannot be read from the existing file (flags or
 // attributes that the file system does not report) is not there to keep.
-// A content longer than the process may write (RLIMIT_FSIZE) is not saved.
+// A save that could write past the process's file-size limit (RLIMIT_FSIZE)
+// is not begun.
 //
 // Not promised:
 // - A kill during an in-place write can leave old and new bytes mixed.

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
-#include <optional>
 #include <new>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -566,10 +566,10 @@ bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
 {
     // Taken under the lock: another writer may have changed it meanwhile.
-    struct stat current {};
-
     // Putting the old bytes back writes up to the old end, which may lie past
     // a limit that the new content keeps within.
+    struct stat current {};
+
     if (::fstat (existingDescriptor, &current) != 0 || exceedsFileSizeLimit ((size_t) current.st_size))
         return false;
 

@@ -15,13 +15,6 @@ const DefaultSlotCase defaultSlots[] = {
 };
 
 const Bytes defaultName = { 'N', 'E', 'W', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-
-Bytes defaultBankBytes()
-{
-    VelmoraBank bank {};
-    FillDefaultBank (bank);
-    return bankBytes (bank);
-}
 } // namespace
 
 TEST (DefaultBank, EveryPatchHasTheDefaultNameAndSlots)

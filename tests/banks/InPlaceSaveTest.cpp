@@ -73,9 +73,7 @@ protected:
         if (! savesTheBank())
             return SettingsFileBytes::of (OrdinaryUser::settingsRecord());
 
-        VelmoraBank bank {};
-        FillDefaultBank (bank);
-        return bankBytes (bank);
+        return defaultBankBytes();
     }
 
     // The runner's exit status.
@@ -115,7 +113,7 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
         writeBytes (file, oldBytes());
     }
 
-    if (link (file.getFullPathName().toRawUTF8(), secondName().getFullPathName().toRawUTF8()) != 0)
+    if (! FileSystemEntries::makeHardLink (file, secondName()))
         GTEST_SKIP() << "the file system refused a hard link";
 
     if (GetParam().setGroupId)
@@ -165,7 +163,7 @@ TEST (TwoInPlaceWriters, TheSecondsRecordOutlastsTheFirstsFailure)
     const auto folder = first.folder ("work/folder");
     const auto settings = BankLibrary (folder).getSettingsFile();
     writeBytes (settings, patternBytes (4000));
-    ASSERT_EQ (link (settings.getFullPathName().toRawUTF8(), folder.getChildFile ("second.tcs").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (FileSystemEntries::makeHardLink (settings, folder.getChildFile ("second.tcs")));
 
     const auto firstWriter = first.startWritingSettings (folder, "FIRST");
     ASSERT_NE (firstWriter, nullptr);

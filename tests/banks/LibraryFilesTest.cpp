@@ -17,13 +17,6 @@ class LibraryFiles : public testing::Test
 protected:
     TempFolder temp;
     BankLibrary library { temp.folder };
-
-    Bytes defaultBank() const
-    {
-        VelmoraBank bank {};
-        FillDefaultBank (bank);
-        return bankBytes (bank);
-    }
 };
 
 struct LoadCase
@@ -56,7 +49,7 @@ TEST_P (LoadLengths, ReplacesTheFilesLengthAndKeepsTheRest)
 
     library.LoadLibraryBank (file, library.mainBank);
 
-    auto expected = defaultBank();
+    auto expected = defaultBankBytes();
     std::copy_n (content.begin(), std::min (content.size(), bankSize), expected.begin());
     EXPECT_EQ (bankBytes (library.mainBank), expected);
 }
@@ -72,7 +65,7 @@ TEST_F (LibraryFiles, LoadIntoTheCopyBankLeavesTheMainBank)
     library.LoadLibraryBank (temp.file ("bank.tcb"), library.copyBank);
 
     EXPECT_EQ (bankBytes (library.copyBank), content);
-    EXPECT_EQ (bankBytes (library.mainBank), defaultBank());
+    EXPECT_EQ (bankBytes (library.mainBank), defaultBankBytes());
 }
 
 // Only regular files are read, so that a pipe never holds up the window and
@@ -90,7 +83,7 @@ TEST_F (LibraryFiles, UnreadableSourcesChangeNothing)
     {
         EXPECT_TRUE (FileSystemEntries::returnsWithoutAWriter (file, [&] { library.LoadLibraryBank (file, library.mainBank); }))
             << file.getFullPathName() << " was waited for";
-        EXPECT_EQ (bankBytes (library.mainBank), defaultBank()) << file.getFullPathName();
+        EXPECT_EQ (bankBytes (library.mainBank), defaultBankBytes()) << file.getFullPathName();
     }
 }
 
@@ -121,7 +114,7 @@ TEST_F (LibraryFiles, ListedNameFromASubfolderLoadsOnlyTheTopLevelFile)
     ASSERT_EQ (names, juce::StringArray ("B"));
     library.LoadLibraryBank (library.getLibraryBankFile (names[0]), library.mainBank);
 
-    EXPECT_EQ (bankBytes (library.mainBank), defaultBank());
+    EXPECT_EQ (bankBytes (library.mainBank), defaultBankBytes());
 }
 
 TEST_F (LibraryFiles, ListedDottedNameLoadsItsFileAgain)
@@ -155,7 +148,7 @@ TEST_F (LibraryFiles, SaveOverALongerFileLeavesExactlyOneBank)
 
     ASSERT_TRUE (library.SaveLibraryBank (target));
 
-    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (readBytes (target), defaultBankBytes());
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
 }
 
@@ -174,7 +167,7 @@ TEST_F (LibraryFiles, TakenTemporaryNamesNeitherStopASaveNorAreRemoved)
 
     ASSERT_TRUE (library.SaveLibraryBank (target));
 
-    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (readBytes (target), defaultBankBytes());
     auto after = snapshotOf (temp.folder);
     after.erase ("K.tcb");
     auto expected = leftovers;
@@ -252,7 +245,7 @@ TEST_F (LibraryFiles, SavesInAnAppendOnlyFolderThatTheSaverCannotReadLeaveNothin
     for (int save = 0; save < 3; ++save)
         EXPECT_EQ (shared.saveBank (bank), 0) << "save " << save;
 
-    EXPECT_EQ (readBytes (bank), defaultBank());
+    EXPECT_EQ (readBytes (bank), defaultBankBytes());
     EXPECT_EQ (snapshotOf (folder).size(), 1u) << "the bank, nothing else";
 }
 
@@ -378,7 +371,7 @@ protected:
 
     void expectWrittenThroughAndLinksKept()
     {
-        EXPECT_EQ (readBytes (temp.file ("banks/real.tcb")), defaultBank());
+        EXPECT_EQ (readBytes (temp.file ("banks/real.tcb")), defaultBankBytes());
         EXPECT_TRUE (FileSystemEntries::isLink (temp.file ("link.tcb")));
         EXPECT_TRUE (FileSystemEntries::isLink (temp.file ("links/hop.tcb")));
         EXPECT_EQ (snapshotOf (temp.folder).size(), 5u) << "no temporary file is left";
@@ -531,7 +524,7 @@ TEST_P (LongNames, AnyNameTheSystemTakesIsSavedAndListed)
         }
     }
 
-    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (readBytes (target), defaultBankBytes());
     EXPECT_EQ (library.ReloadBankList(), juce::StringArray (target.getFileNameWithoutExtension()));
     EXPECT_EQ (snapshotOf (temp.folder).size(), GetParam().leftoverAtTheCutName ? 2u : 1u) << "no temporary file is left";
 
@@ -584,7 +577,7 @@ TEST_P (SavedModes, FileHasTheExpectedMode)
     umask (savedUmask);
 
     ASSERT_TRUE (saved);
-    EXPECT_EQ (readBytes (target), defaultBank());
+    EXPECT_EQ (readBytes (target), defaultBankBytes());
     EXPECT_EQ (FileSystemEntries::modeOf (target), GetParam().expectedMode);
 }
 
@@ -671,7 +664,7 @@ protected:
 
     Bytes expectedBytes() const
     {
-        return savesTheBank() ? defaultBank() : SettingsFileBytes::of (OrdinaryUser::settingsRecord());
+        return savesTheBank() ? defaultBankBytes() : SettingsFileBytes::of (OrdinaryUser::settingsRecord());
     }
 
     void save() const
@@ -694,7 +687,7 @@ protected:
             case Extra::none:
                 return {};
             case Extra::secondName:
-                return refusedUnless (link (file.getFullPathName().toRawUTF8(), secondName().getFullPathName().toRawUTF8()) == 0,
+                return refusedUnless (FileSystemEntries::makeHardLink (file, secondName()),
                                       "the file system refused a hard link");
             case Extra::userAttribute:
                 return refusedUnless (FileProperties::setAttribute (file, "user.velmora", "kept"), "no user attributes here");
@@ -830,7 +823,7 @@ protected:
         const auto disk = temp.file ("disk");
         disk.createDirectory();
         const auto newBank = temp.file ("new.tcb");
-        writeBytes (newBank, defaultBank());
+        writeBytes (newBank, defaultBankBytes());
         juce::ChildProcess shell;
 
         if (! shell.start (juce::StringArray { "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",

@@ -11,13 +11,6 @@ namespace
 {
 using Saver = OrdinaryUser::SharedFolder::Saver;
 
-Bytes defaultBank()
-{
-    VelmoraBank bank {};
-    FillDefaultBank (bank);
-    return bankBytes (bank);
-}
-
 // What a descriptor opened before the save reads: the old file's bytes if it
 // was replaced, the new ones if it was written over.
 Bytes readFrom (int descriptor)
@@ -69,8 +62,8 @@ TEST_P (OddFileSystems, SaveAnOrdinaryBankAndLeaveOnlyTheBank)
 
     EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 0);
 
-    EXPECT_EQ (readBytes (bank), defaultBank());
-    EXPECT_EQ (readFrom (before), GetParam().replaced ? oldBytes : defaultBank())
+    EXPECT_EQ (readBytes (bank), defaultBankBytes());
+    EXPECT_EQ (readFrom (before), GetParam().replaced ? oldBytes : defaultBankBytes())
         << (GetParam().replaced ? "a new file took the bank's place" : "the bank was written over");
     EXPECT_EQ (FileSystemEntries::modeOf (bank), (int) (0666 & ~mask));
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 1u) << "the bank, nothing else";
@@ -118,18 +111,18 @@ TEST_P (WriteOnlyBanks, AreSavedByTheirOwner)
 
     if (withSecondName)
     {
-        ASSERT_EQ (link (bank.getFullPathName().toRawUTF8(), second.getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (FileSystemEntries::makeHardLink (bank, second));
     }
 
     EXPECT_EQ (shared.saveBank (bank), 0);
 
     EXPECT_EQ (FileSystemEntries::modeOf (bank), 0200);
     ASSERT_TRUE (geteuid() == 0 || FileSystemEntries::setMode (bank, 0600)) << "so that this user can read it";
-    EXPECT_EQ (readBytes (bank), defaultBank());
+    EXPECT_EQ (readBytes (bank), defaultBankBytes());
 
     if (withSecondName)
     {
-        EXPECT_EQ (readBytes (second), defaultBank());
+        EXPECT_EQ (readBytes (second), defaultBankBytes());
     }
 
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), withSecondName ? 2u : 1u) << "nothing else";

@@ -2,6 +2,7 @@
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
 #include "banks/FileReplacement.h"
+#include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 
 #include <chrono>
@@ -98,7 +99,7 @@ protected:
 
     void linkSecondName (const juce::File& file)
     {
-        ASSERT_EQ (link (file.getFullPathName().toRawUTF8(), temp.file ("second name").getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (FileSystemEntries::makeHardLink (file, temp.file ("second name")));
     }
 
     void expectBothNamesHold (const juce::File& file, const Bytes& bytes)
@@ -189,7 +190,7 @@ TEST_P (FileSizeLimitedSaves, GiveFalseAndKeepEveryByte)
 
     if (withSecondName)
     {
-        ASSERT_EQ (link (bank.getFullPathName().toRawUTF8(), second.getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (FileSystemEntries::makeHardLink (bank, second));
     }
 
     EXPECT_EQ (shared.saveBank (bank, OrdinaryUser::SharedFolder::Saver::testUser), 1) << "the saver ran to its end";

@@ -1,4 +1,5 @@
 #include "crash/SaveImages.h"
+#include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 #include "support/TempFolder.h"
 
@@ -47,7 +48,7 @@ TEST (TwoWriters, OfOneLinkedSettingsFileLeaveOneWholeRecordEveryRound)
     const BankLibrary library (temp.folder);
     const auto settings = library.getSettingsFile();
     library.WriteSettings (SaveImages::record (0));
-    ASSERT_EQ (link (settings.getFullPathName().toRawUTF8(), temp.file ("second name").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (FileSystemEntries::makeHardLink (settings, temp.file ("second name")));
 
     int mixedRounds = 0;
 

@@ -57,6 +57,12 @@ namespace FileSystemEntries
         return symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
     }
 
+    // Another name for the same file.
+    inline bool makeHardLink (const juce::File& existing, const juce::File& newName)
+    {
+        return link (existing.getFullPathName().toRawUTF8(), newName.getFullPathName().toRawUTF8()) == 0;
+    }
+
     // Permission bits, without following a link; -1 when nothing is there.
     inline int modeOf (const juce::File& path)
     {

@@ -24,6 +24,14 @@ inline Bytes bankBytes (const VelmoraBank& bank)
     return Bytes (data, data + sizeof (bank));
 }
 
+// What saving a new library's bank writes.
+inline Bytes defaultBankBytes()
+{
+    VelmoraBank bank {};
+    FillDefaultBank (bank);
+    return bankBytes (bank);
+}
+
 inline Bytes patchBytes (const VelmoraPatch& patch)
 {
     const auto* raw = reinterpret_cast<const juce::uint8*> (&patch);

@@ -53,15 +53,19 @@ wait_for() {
     wait_up_to 61 "$@"
 }
 
-# Whether the process PID has ended, or else the command succeeds.
-ended_or() {
-    ! kill -0 "$1" 2>/dev/null || "${@:2}"
-}
-
 # Polls a command like wait_for, but gives up as soon as the process PID has
-# ended: one that could not connect to the display does so before it shows anything.
+# ended: one that could not connect to the display does so before it shows
+# anything. The poll that succeeds is the answer, not a second look: what it
+# saw, such as a short-lived window, may be gone by then.
 wait_while_running() {
-    wait_up_to 61 ended_or "$@" && "${@:2}" >/dev/null 2>&1
+    local pid="$1" deadline=$((SECONDS + 61))
+    shift
+    while kill -0 "$pid" 2>/dev/null; do
+        "$@" >/dev/null 2>&1 && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+    return 1
 }
 
 # Starts the command in the background, again while it ends before CHECK
@@ -129,7 +133,7 @@ window_shows() {
 open_main_window() {
     cp "$program" "$work/Velmora"
     ! declare -F prepare_program_folder >/dev/null || prepare_program_folder
-    start_until 3 main_window_shows start_program || fail "the main window did not open"
+    start_until 3 main_window_shows start_program || fail "the main window did not open: $(tail -n 5 "$work/program.log")"
     program_pid=$started_pid
     wait_for find_drawn_main_window || fail "the main window was never drawn to its far corner"
 }

@@ -7,25 +7,13 @@
 # Usage: locked_settings_test.sh PATH_TO_VELMORA   (runs itself under Xvfb when no display is set)
 set -euo pipefail
 
-le32() {
-    printf "%08x" "$1" | sed -E 's/(..)(..)(..)(..)/\\x\4\\x\3\\x\2\\x\1/'
-}
-
-# Version 1, an input port that no machine here has, no output port, channel
-# position 0, the program's own folder. The program writes no input port back,
-# so any write of its own would change the file.
-write_settings_record() {
-    {
-        printf "$(le32 1)$(le32 9)Gone Port$(le32 0)$(le32 0)$(le32 "$(printf %s "$work" | wc -c)")"
-        printf %s "$work"
-    } >"$1"
-}
-
 # Run by window_session.sh in the program's fresh folder before it starts.
 prepare_program_folder() {
     settings="$work/VelmoraSettings.tcs"
     second_name="$work/Second name.tcs"
-    write_settings_record "$settings"
+    # An input port that no machine here has: the program writes no input port
+    # back, so any write of its own would change the file.
+    settings_record "Gone Port" >"$settings"
     cp "$settings" "$work/expected.tcs"
     ln "$settings" "$second_name"
     hold_lock &
@@ -45,16 +33,12 @@ lock_held() {
     ! flock -n "$second_name" true
 }
 
-program_ended() {
-    ! kill -0 "$program_pid" 2>/dev/null
-}
-
 # Sets program, and window with its origin_x, origin_y, width and height.
 source "$(dirname "$0")/window_session.sh" "$@"
 
 lock_held || fail "the lock was let go while the program started"
 wmctrl -i -c "$window" || fail "the window manager found no window to close"
-wait_up_to 40 program_ended || fail "the program did not quit within 40 s of the close request"
+wait_up_to 40 process_ended "$program_pid" || fail "the program did not quit within 40 s of the close request"
 wait "$program_pid" || fail "the program ended with status $?"
 cmp -s "$work/expected.tcs" "$settings" || fail "the settings file changed though another program held its lock: $(od -An -tx1 "$settings")"
 [ "$settings" -ef "$second_name" ] && [ "$(stat -c %h "$settings")" = 2 ] || fail "the settings file's two names are no longer one file"

@@ -57,10 +57,6 @@ stays_above() {
     xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE
 }
 
-program_ended() {
-    ! kill -0 "$program_process" 2>/dev/null
-}
-
 # Whether the canvas fills the window at its new size: the slot table's box
 # near its far corner, and the command column's background in the canvas's far
 # corners, where a canvas not drawn again shows something else.
@@ -81,7 +77,7 @@ hold_in_xquerypointer
 wmctrl -i -c "$window" || fail "the window manager found no window to close"
 window_manager_has_caught_up
 let_go
-wait_up_to 10 program_ended || fail "the program did not quit within 10 s of being let go after the close request"
+wait_up_to 10 process_ended "$program_process" || fail "the program did not quit within 10 s of being let go after the close request"
 wait_for grep -q "exited normally" "$work/program.log" || fail "the program did not end normally: $(tail -n 5 "$work/program.log")"
 
 open_main_window

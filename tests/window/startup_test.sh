@@ -45,21 +45,11 @@ darkest="$(convert "$work/screen.png" -crop "1190x290+$((origin_x + 490))+$((ori
 [ "$darkest" -lt 64 ] || fail "the white box holds no text (darkest grey $darkest)"
 
 # The window manager's close request reaches the window's close button.
-program_ended() {
-    ! kill -0 "$program_pid" 2>/dev/null
-}
 wmctrl -i -c "$window" || fail "the window manager found no window to close"
-wait_for program_ended || fail "the program did not quit after its close button"
+wait_for process_ended "$program_pid" || fail "the program did not quit after its close button"
 wait "$program_pid" || fail "the program ended with status $?"
 
-# Version 1, no input and no output port, channel position 0, the program's own folder.
-le32() {
-    printf "%08x" "$1" | sed -E 's/(..)(..)(..)(..)/\\x\4\\x\3\\x\2\\x\1/'
-}
-{
-    printf "$(le32 1)$(le32 0)$(le32 0)$(le32 0)$(le32 "$(printf %s "$work" | wc -c)")"
-    printf %s "$work"
-} >"$work/expected.tcs"
+settings_record "" >"$work/expected.tcs"
 [ -f "$settings" ] || fail "closing the window wrote no settings file"
 cmp "$work/expected.tcs" "$settings" || fail "the settings file is not the expected one: $(od -An -tx1 "$settings")"
 

@@ -53,19 +53,22 @@ wait_for() {
     wait_up_to 61 "$@"
 }
 
+process_ended() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# Whether the process PID has ended, or else the command succeeds.
+ended_or() {
+    process_ended "$1" || "${@:2}"
+}
+
 # Polls a command like wait_for, but gives up as soon as the process PID has
 # ended: one that could not connect to the display does so before it shows
-# anything. The poll that succeeds is the answer, not a second look: what it
-# saw, such as a short-lived window, may be gone by then.
+# anything. Once a poll has seen the process running and the command succeed,
+# that is the answer: a second look could miss what it saw, such as a
+# short-lived window.
 wait_while_running() {
-    local pid="$1" deadline=$((SECONDS + 61))
-    shift
-    while kill -0 "$pid" 2>/dev/null; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-    return 1
+    wait_up_to 61 ended_or "$@" && ! process_ended "$1"
 }
 
 # Starts the command in the background, again while it ends before CHECK
@@ -80,7 +83,7 @@ start_until() {
         started_pid=$!
         started+=("$started_pid")
         wait_while_running "$started_pid" "$check" && return 0
-        kill -0 "$started_pid" 2>/dev/null && return 1
+        process_ended "$started_pid" || return 1
     done
     return 1
 }
@@ -167,6 +170,17 @@ find_drawn_main_window() {
         fi
     done
     return 1
+}
+
+le32() {
+    printf "%08x" "$1" | sed -E 's/(..)(..)(..)(..)/\\x\4\\x\3\\x\2\\x\1/'
+}
+
+# Prints a settings file as the program writes it: version 1, the input port
+# named (none when empty), no output port, channel position 0, and the
+# program's own folder.
+settings_record() {
+    printf "$(le32 1)$(le32 "$(printf %s "$1" | wc -c)")%s$(le32 0)$(le32 0)$(le32 "$(printf %s "$work" | wc -c)")%s" "$1" "$work"
 }
 
 # Prints a window's client origin and size: x y width height.

@@ -39,15 +39,21 @@ std::optional<std::string> readSized (Query&& query)
     }
 }
 
-// The names of a file's extended attributes. None where they cannot be
-// listed, whatever the file system answers (FUSE file systems give all kinds
-// of errors): what cannot be read from a file is not there to keep.
-std::vector<std::string> attributeNames (int descriptor)
+// A file system that keeps no such thing says so with one of these; any other
+// failure (EIO, E2BIG, ENOMEM, ...) leaves unknown what the file has.
+bool keepsNone (int error)
+{
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == ENOTTY;
+}
+
+// The names of a file's extended attributes: none where the file system keeps
+// none, nothing where they cannot be read.
+std::optional<std::vector<std::string>> attributeNames (int descriptor)
 {
     const auto list = readSized ([descriptor] (char* buffer, size_t size) { return ::flistxattr (descriptor, buffer, size); });
 
     if (! list)
-        return {};
+        return keepsNone (errno) ? std::make_optional (std::vector<std::string>()) : std::nullopt;
 
     std::vector<std::string> names;
 
@@ -71,14 +77,16 @@ bool contains (const std::vector<std::string>& names, const std::string& name)
     return std::find (names.begin(), names.end(), name) != names.end();
 }
 
+// A file's inode flags, 0 where the file system keeps none (ntfs-3g says so
+// with EINVAL), nothing where they cannot be read.
 std::optional<int> inodeFlags (int descriptor)
 {
     int flags = 0;
 
-    if (::ioctl (descriptor, FS_IOC_GETFLAGS, &flags) != 0)
-        return std::nullopt;
+    if (::ioctl (descriptor, FS_IOC_GETFLAGS, &flags) == 0)
+        return flags;
 
-    return flags;
+    return keepsNone (errno) || errno == EINVAL ? std::make_optional (0) : std::nullopt;
 }
 } // namespace
 
@@ -86,7 +94,10 @@ bool FileAttributes::copyExtendedAttributes (int sourceDescriptor, int destinati
 {
     const auto sourceNames = attributeNames (sourceDescriptor);
 
-    for (const auto& name : sourceNames)
+    if (! sourceNames)
+        return false;
+
+    for (const auto& name : *sourceNames)
     {
         const auto value = attributeValue (sourceDescriptor, name);
 
@@ -94,33 +105,32 @@ bool FileAttributes::copyExtendedAttributes (int sourceDescriptor, int destinati
             return false;
     }
 
-    for (const auto& name : attributeNames (destinationDescriptor))
-        if (! contains (sourceNames, name) && ::fremovexattr (destinationDescriptor, name.c_str()) != 0)
+    const auto destinationNames = attributeNames (destinationDescriptor);
+
+    if (! destinationNames)
+        return false;
+
+    for (const auto& name : *destinationNames)
+        if (! contains (*sourceNames, name) && ::fremovexattr (destinationDescriptor, name.c_str()) != 0)
             return false;
 
     return true;
 }
 
 // Only the flags that users set are compared; the rest describe how the
-// file system keeps this one inode. Flags that cannot be read from the source
-// are not there to keep, whatever the file system answers: ntfs-3g gives
-// EINVAL, others ENOTTY or ENOSYS.
+// file system keeps this one inode.
 bool FileAttributes::copyInodeFlags (int sourceDescriptor, int destinationDescriptor)
 {
     const auto source = inodeFlags (sourceDescriptor);
-
-    if (! source)
-        return true;
-
-    const auto sameUserFlags = [&] (std::optional<int> destination)
-    {
-        return destination && ((*destination ^ *source) & FS_FL_USER_MODIFIABLE) == 0;
-    };
-
     const auto destination = inodeFlags (destinationDescriptor);
 
-    if (! destination)
-        return (*source & FS_FL_USER_MODIFIABLE) == 0;
+    if (! source || ! destination)
+        return false;
+
+    const auto sameUserFlags = [&] (std::optional<int> flags)
+    {
+        return flags && ((*flags ^ *source) & FS_FL_USER_MODIFIABLE) == 0;
+    };
 
     if (sameUserFlags (destination))
         return true;

@@ -11,11 +11,13 @@ namespace FileAttributes
     // is one): copies each and removes any the destination has on its own,
     // such as an ACL inherited from its folder. False when any step is
     // refused, a listed attribute this process may not read or set among
-    // them. Where none can be listed, the source has none to keep.
+    // them, and when either file's attributes cannot be listed for any reason
+    // but that the file system keeps none.
     bool copyExtendedAttributes (int sourceDescriptor, int destinationDescriptor);
 
     // Gives the destination the source's inode flags (no-dump, no-atime, ...)
-    // and checks that it has them. True where the source's flags cannot be read.
+    // and checks that it has them. A file system that keeps no flags gives
+    // none; false when either file's flags cannot be read for another reason.
     bool copyInodeFlags (int sourceDescriptor, int destinationDescriptor);
 
     // Whether names may only be added to the folder, never taken away or

@@ -1,20 +1,14 @@
 #include "FileReplacement.h"
 #include "FileAttributes.h"
+#include "FileDescriptors.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <fcntl.h>
-#include <new>
 #include <optional>
 #include <random>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -22,9 +16,6 @@ namespace
 constexpr int maxLinksFollowed = 40;
 constexpr int maxTemporaryNames = 100;
 const char* const temporarySuffix = ".saving";
-// How much of an old file past the new content's end an in-place write keeps
-// in memory to put back.
-constexpr size_t longestKeptTail = 16 * 1024 * 1024;
 
 std::string folderOf (const std::string& path)
 {
@@ -102,180 +93,11 @@ std::optional<std::string> resolveLinks (std::string path)
     }
 }
 
-// Writes from the start of the file, over what is there. Goes on after short
-// writes; a write that makes no progress is a failure, as on a full disk.
-bool writeAllFromStart (int descriptor, const void* data, size_t numBytes)
-{
-    auto* bytes = static_cast<const char*> (data);
-    off_t offset = 0;
-
-    while ((size_t) offset < numBytes)
-    {
-        const auto count = ::pwrite (descriptor, bytes + offset, numBytes - (size_t) offset, offset);
-
-        if (count < 0 && errno == EINTR)
-            continue;
-
-        if (count <= 0)
-            return false;
-
-        offset += count;
-    }
-
-    return true;
-}
-
-// The stretches of [0, end) that hold no blocks: room claimed there for a
-// write that then does not happen is given back by punching them again.
-std::vector<std::pair<off_t, off_t>> holesBefore (int descriptor, off_t end)
-{
-    std::vector<std::pair<off_t, off_t>> holes;
-
-    for (off_t position = 0; position < end;)
-    {
-        const auto hole = ::lseek (descriptor, position, SEEK_HOLE);
-
-        if (hole < 0 || hole >= end)
-            break;
-
-        auto data = ::lseek (descriptor, hole, SEEK_DATA);
-
-        if (data < 0 || data > end)
-            data = end;
-
-        holes.emplace_back (hole, data - hole);
-        position = data;
-    }
-
-    return holes;
-}
-
-// Claims the room for the whole content before a byte of the old is
-// overwritten, so that a full disk fails the write while the old content is
-// still whole. Room past the old end is reserved without growing the file.
-// Gives 0, or why it failed (errno). A file system that cannot reserve room
-// gives EOPNOTSUPP or ENOSYS.
-int reserveRoom (int descriptor, size_t numBytes)
-{
-    for (;;)
-    {
-        if (::fallocate (descriptor, FALLOC_FL_KEEP_SIZE, 0, (off_t) numBytes) == 0)
-            return 0;
-
-        if (errno != EINTR)
-            return errno;
-    }
-}
-
-bool cannotReserveRoom (int error)
-{
-    return error == EOPNOTSUPP || error == ENOSYS;
-}
-
-// Reads what is there from the start, up to numBytes; nothing when the file
-// cannot be read, or is too large to hold (errno then ENOMEM).
-std::optional<std::vector<char>> readFromStart (int descriptor, size_t numBytes)
-{
-    std::vector<char> bytes;
-
-    try
-    {
-        bytes.resize (numBytes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        errno = ENOMEM;
-        return std::nullopt;
-    }
-
-    size_t done = 0;
-
-    while (done < numBytes)
-    {
-        const auto count = ::pread (descriptor, bytes.data() + done, numBytes - done, (off_t) done);
-
-        if (count < 0 && errno == EINTR)
-            continue;
-
-        if (count < 0)
-            return std::nullopt;
-
-        if (count == 0)
-            break;
-
-        done += (size_t) count;
-    }
-
-    bytes.resize (done);
-    return bytes;
-}
-
-// A write past the process's file-size limit would not fail: it would kill
-// the program with SIGXFSZ part-way through, with the old bytes gone.
-bool exceedsFileSizeLimit (size_t numBytes)
-{
-    struct rlimit limit {};
-    return ::getrlimit (RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && numBytes > limit.rlim_cur;
-}
-
-bool syncFile (int descriptor)
-{
-    return ::fsync (descriptor) == 0;
-}
-
-constexpr auto lockPollInterval = std::chrono::milliseconds (20);
-
-// Waits for any other writer of the same file, so that two in-place writes
-// never interleave; false when the lock is still held after the limit.
-// Released when the descriptor is closed. A file system that keeps no locks
-// (an NFS mount without its lock service) is written without, as every
-// program writes there.
-bool lockExclusively (int descriptor)
-{
-    const auto deadline = std::chrono::steady_clock::now() + FileReplacement::lockWaitLimit;
-
-    for (;;)
-    {
-        if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
-            return true;
-
-        if (errno == ENOLCK || errno == EOPNOTSUPP)
-            return true;
-
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-
-        std::this_thread::sleep_for (lockPollInterval);
-    }
-}
-
-bool closeChecked (int& descriptor)
-{
-    const bool closed = ::close (descriptor) == 0;
-    descriptor = -1;
-    return closed;
-}
-
-void closeIfOpen (int& descriptor)
-{
-    if (descriptor >= 0)
-        closeChecked (descriptor);
-}
-
 // The folder forbids the step, not the disk: a folder closed to new files,
 // or one whose sticky bit keeps others' files from being replaced.
 bool isRefusedByPermissions (int error)
 {
     return error == EACCES || error == EPERM;
-}
-
-// Fails where something holds the name already, and never follows a link there.
-int createExclusively (const char* path)
-{
-    return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 // Kernels and file systems without files that have no name.
@@ -304,13 +126,30 @@ bool syncFolder (const std::string& folder)
     ::close (descriptor);
     return synced;
 }
+// Read as well where this user may, so that an in-place write can keep the
+// old bytes it covers. Opening it is the test of the permission to write.
+int openForWriting (const std::string& path)
+{
+    const int descriptor = ::open (path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+
+    if (descriptor < 0 && errno == EACCES)
+        return ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+
+    return descriptor;
+}
+
+bool isFile (int descriptor, const struct stat& status)
+{
+    struct stat current {};
+    return ::fstat (descriptor, &current) == 0 && current.st_dev == status.st_dev && current.st_ino == status.st_ino;
+}
 } // namespace
 
 bool FileReplacement::replaceContent (const juce::File& target, const void* data, size_t numBytes)
 {
     const auto finalPath = resolveLinks (target.getFullPathName().toStdString());
 
-    if (! finalPath || exceedsFileSizeLimit (numBytes))
+    if (! finalPath || FileDescriptors::exceedsFileSizeLimit (numBytes))
         return false;
 
     FileReplacement replacement (*finalPath);
@@ -325,7 +164,8 @@ FileReplacement::FileReplacement (std::string finalPathToUse)
 
 FileReplacement::~FileReplacement()
 {
-    closeIfOpen (existingDescriptor);
+    FileDescriptors::closeIfOpen (existingDescriptor);
+    FileDescriptors::closeIfOpen (existingPin);
     removeTemporaryFile();
 }
 
@@ -335,7 +175,7 @@ bool FileReplacement::replaceWith (const void* data, size_t numBytes)
 
     // A new file would leave the old content under the file's other names, and
     // in an append-only folder its temporary name could never be taken away.
-    if (hasOtherNames() || (existingDescriptor >= 0 && folderIsAppendOnly))
+    if (hasOtherNames() || (targetExisted && folderIsAppendOnly))
         return writeInPlace (data, numBytes);
 
     if (const auto error = createTemporaryFile(); error != 0)
@@ -344,7 +184,7 @@ bool FileReplacement::replaceWith (const void* data, size_t numBytes)
     // The bytes before what others rely on, since a write may clear the
     // set-group-id bit. A disk that takes no new file's bytes takes no more
     // of the old file's either.
-    if (! writeAllFromStart (temporaryDescriptor, data, numBytes))
+    if (! FileDescriptors::writeAllFromStart (temporaryDescriptor, data, numBytes))
         return false;
 
     if (! takeOverWhatOthersRelyOn())
@@ -354,15 +194,18 @@ bool FileReplacement::replaceWith (const void* data, size_t numBytes)
     }
 
     // Synced before it gets a name, so that no name ever shows it part-written.
-    if (::fsync (temporaryDescriptor) != 0)
+    if (! FileDescriptors::sync (temporaryDescriptor))
         return false;
 
+    // Everything the new file needs from the old one has been taken: a FUSE
+    // file system would move an open file aside to let the rename through.
+    FileDescriptors::closeIfOpen (existingDescriptor);
     return putTemporaryFileInPlace (data, numBytes);
 }
 
 void FileReplacement::removeTemporaryFile()
 {
-    closeIfOpen (temporaryDescriptor);
+    FileDescriptors::closeIfOpen (temporaryDescriptor);
 
     if (! temporaryPath.empty())
         ::unlink (temporaryPath.c_str());
@@ -372,31 +215,44 @@ void FileReplacement::removeTemporaryFile()
 
 // A file already at the path must be a regular file that this process may
 // write: a folder, a pipe or a device is never opened, let alone replaced, and
-// a read-only file keeps its content. Opening it is the test of the
-// permission. A missing file is fine: it is created.
+// a read-only file keeps its content. A missing file is fine: it is created.
 bool FileReplacement::openExistingFile()
 {
     if (::lstat (finalPath.c_str(), &existingStatus) != 0)
         return errno == ENOENT;
 
+    targetExisted = true;
+
     if (! S_ISREG (existingStatus.st_mode))
         return false;
 
-    // Read as well, so that an in-place write can keep the old bytes it covers.
-    existingDescriptor = ::open (finalPath.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-
-    if (existingDescriptor < 0 && errno == EACCES)
-        existingDescriptor = ::open (finalPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    existingDescriptor = openForWriting (finalPath);
 
     // Checked again on the open file, in case another took its place meanwhile.
-    return existingDescriptor >= 0
-        && ::fstat (existingDescriptor, &existingStatus) == 0
-        && S_ISREG (existingStatus.st_mode);
+    if (existingDescriptor < 0 || ::fstat (existingDescriptor, &existingStatus) != 0 || ! S_ISREG (existingStatus.st_mode))
+        return false;
+
+    existingPin = ::open (finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return existingPin >= 0 && isFile (existingPin, existingStatus);
+}
+
+// The name must still name the file the save first found: one that was moved
+// aside meanwhile, by another program or by the file system itself, is no
+// longer the bank, and writing it would save nothing under the bank's name.
+bool FileReplacement::reopenExistingFile()
+{
+    existingDescriptor = openForWriting (finalPath);
+
+    if (existingDescriptor >= 0 && isFile (existingDescriptor, existingStatus))
+        return true;
+
+    FileDescriptors::closeIfOpen (existingDescriptor);
+    return false;
 }
 
 bool FileReplacement::hasOtherNames() const
 {
-    return existingDescriptor >= 0 && existingStatus.st_nlink > 1;
+    return targetExisted && existingStatus.st_nlink > 1;
 }
 
 // Gives 0, or why it failed (errno). A file without a name where the system
@@ -420,7 +276,7 @@ int FileReplacement::createTemporaryFile()
 
     return claimTemporaryName ([this] (const char* path)
     {
-        temporaryDescriptor = createExclusively (path);
+        temporaryDescriptor = FileDescriptors::createExclusively (path);
         return temporaryDescriptor >= 0;
     });
 }
@@ -463,10 +319,11 @@ bool FileReplacement::linkTemporaryFileTo (const char* path) const
 
 // The new file must be to others what the old one was: the same owner, group,
 // extended attributes, flags and mode. False when it cannot be made so, as for
-// a user who saves another member's file in a shared folder.
+// a user who saves another member's file in a shared folder, or when the old
+// file's cannot all be read.
 bool FileReplacement::takeOverWhatOthersRelyOn()
 {
-    if (existingDescriptor < 0)
+    if (! targetExisted)
         return true;
 
     struct stat created {};
@@ -482,33 +339,19 @@ bool FileReplacement::takeOverWhatOthersRelyOn()
     // the group bits.
     return FileAttributes::copyExtendedAttributes (existingDescriptor, temporaryDescriptor)
         && FileAttributes::copyInodeFlags (existingDescriptor, temporaryDescriptor)
-        && giveExistingMode (temporaryDescriptor);
-}
-
-// Asks nothing of a file system where the mode is already right: FAT through
-// FUSE refuses fchmod with ENOSYS, and every save there would be written in place.
-bool FileReplacement::giveExistingMode (int descriptor) const
-{
-    const auto hasExistingMode = [this, descriptor]
-    {
-        struct stat status {};
-        return ::fstat (descriptor, &status) == 0 && (status.st_mode & 07777) == (existingStatus.st_mode & 07777);
-    };
-
-    return hasExistingMode() || (::fchmod (descriptor, existingStatus.st_mode & 07777) == 0 && hasExistingMode());
+        && FileDescriptors::giveMode (temporaryDescriptor, existingStatus.st_mode);
 }
 
 // A file that has no name yet takes the target's name at once when there is
 // no target; otherwise it gets a temporary name, which the rename then moves
-// to the target. Nothing else
-// happens between the two, so that a save killed there, the only moment that
-// leaves a file behind, is as rare as can be. The content was synced, so
-// closing it has nothing left to report.
+// to the target. Nothing else happens between the two, so that a save killed
+// there, the only moment that leaves a file behind, is as rare as can be. The
+// content was synced, so closing it has nothing left to report.
 bool FileReplacement::putTemporaryFileInPlace (const void* data, size_t numBytes)
 {
     if (temporaryPath.empty())
     {
-        if (existingDescriptor < 0 && linkTemporaryFileTo (finalPath.c_str()))
+        if (! targetExisted && linkTemporaryFileTo (finalPath.c_str()))
             return syncFolder (folder);
 
         if (const auto error = claimTemporaryName ([this] (const char* path) { return linkTemporaryFileTo (path); }); error != 0)
@@ -537,103 +380,27 @@ bool FileReplacement::writeInPlaceAfter (int error, const void* data, size_t num
     return (isRefusedByPermissions (error) || error == EEXIST) && writeInPlace (data, numBytes);
 }
 
-// The room first, then over the old content from the start, then cut to the
-// new length: the file is never emptied first. The old bytes that the write
-// covers are kept until the new ones have reached the disk, and a failure at
-// any step puts them back, so that every name of the file holds the old
-// content again. A file that is not there yet is made here, and taken away
-// again when it cannot be written.
+// A file that is not there yet is made here, and taken away again when it
+// cannot be written.
 bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 {
-    const bool madeHere = existingDescriptor < 0;
+    if (targetExisted)
+    {
+        if (existingDescriptor < 0 && ! reopenExistingFile())
+            return false;
 
-    if (madeHere)
-        existingDescriptor = createExclusively (finalPath.c_str());
+        return InPlaceWrite::writeOver (existingDescriptor, existingStatus.st_mode, data, numBytes)
+            && FileDescriptors::closeChecked (existingDescriptor);
+    }
+
+    existingDescriptor = FileDescriptors::createExclusively (finalPath.c_str());
 
     if (existingDescriptor < 0)
         return false;
 
-    // The lock is held until the descriptor is closed, after the last sync.
-    if (lockExclusively (existingDescriptor) && writeOverOldContent (data, numBytes))
-        return closeChecked (existingDescriptor);
+    if (InPlaceWrite::writeOver (existingDescriptor, 0, data, numBytes) && FileDescriptors::closeChecked (existingDescriptor))
+        return true;
 
-    if (madeHere)
-        ::unlink (finalPath.c_str());
-
+    ::unlink (finalPath.c_str());
     return false;
-}
-
-bool FileReplacement::writeOverOldContent (const void* data, size_t numBytes)
-{
-    // Taken under the lock: another writer may have changed it meanwhile.
-    // Putting the old bytes back writes up to the old end, which may lie past
-    // a limit that the new content keeps within.
-    struct stat current {};
-
-    if (::fstat (existingDescriptor, &current) != 0 || exceedsFileSizeLimit ((size_t) current.st_size))
-        return false;
-
-    const OldContent old { current.st_size, holesBefore (existingDescriptor, current.st_size) };
-
-    if (const auto error = reserveRoom (existingDescriptor, numBytes); error != 0 && ! cannotReserveRoom (error))
-    {
-        giveBackRoom (old);
-        return false;
-    }
-
-    // All of it, not only what the new bytes cover, so that a failure after
-    // the cut puts back the part that was cut off too; but never a whole huge
-    // file that was linked by mistake. A file that may be written but not read
-    // is still written; only then can a failure part-way leave old and new
-    // bytes mixed.
-    const auto keptLength = std::min ((size_t) old.length, numBytes + longestKeptTail);
-    const auto oldBytes = readFromStart (existingDescriptor, keptLength);
-
-    if (! oldBytes && errno != EBADF)
-    {
-        giveBackRoom (old);
-        return false;
-    }
-
-    // Synced before the cut, so that a failed sync still finds the old end.
-    if (writeAllFromStart (existingDescriptor, data, numBytes) && syncFile (existingDescriptor)
-        && (old.length <= (off_t) numBytes || ::ftruncate (existingDescriptor, (off_t) numBytes) == 0))
-    {
-        keepSetIdBits();
-
-        if (syncFile (existingDescriptor))
-            return true;
-    }
-
-    if (oldBytes)
-        putBack (*oldBytes, old);
-
-    return false;
-}
-
-void FileReplacement::putBack (const std::vector<char>& oldBytes, const OldContent& old) const
-{
-    writeAllFromStart (existingDescriptor, oldBytes.data(), oldBytes.size());
-    giveBackRoom (old);
-    syncFile (existingDescriptor);
-}
-
-// Room past the old end goes with a cut to the old length, which changes no
-// byte; room in the old holes is punched out again, and they read as zeros as
-// before. Both may clear the set-group-id bit, even of a save that fails.
-void FileReplacement::giveBackRoom (const OldContent& old) const
-{
-    for (const auto& [start, length] : old.holes)
-        ::fallocate (existingDescriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, length);
-
-    ::ftruncate (existingDescriptor, old.length);
-    keepSetIdBits();
-}
-
-// The owner's write or cut may clear the set-group-id bit, which others rely
-// on: it is put back.
-void FileReplacement::keepSetIdBits() const
-{
-    if (S_ISREG (existingStatus.st_mode))
-        giveExistingMode (existingDescriptor);
 }

@@ -17,14 +17,14 @@ struct InPlaceCase
     bool sparse;          // the old file: a block of pattern bytes, then a hole; else pattern bytes throughout
     bool saved;           // the new bytes, or the old ones, are what every name holds afterwards
     bool setGroupId = false; // the old file is set-group-id, and its owner, who is not root, saves it
+    size_t oldLength = 40000;   // of the old file
+    bool shortOfMemory = false; // the saver can allocate no more than a few MiB
 };
 
 void PrintTo (const InPlaceCase& c, std::ostream* out)
 {
     *out << c.description;
 }
-
-constexpr size_t oldFileBytes = 40000;
 
 // Written in place because the file has a second name; the new content is
 // shorter than the old, so a failed save that is not undone shows in its
@@ -38,8 +38,14 @@ const InPlaceCase inPlaceCases[] = {
     { "SyncFails", SavedFile::bank, "failed-syncs", false, false },
     // After the cut to the new, shorter length: the part cut off comes back too.
     { "LastSyncFails", SavedFile::bank, "failed-sync=2", false, false },
+    // Far more is cut off than the new content is long; all of it comes back.
+    { "LastSyncFailsAfterALongCut", SavedFile::bank, "failed-sync=2", false, false, false, 100000 },
+    // The old bytes to keep, 16 MiB past the new content's end, cannot be
+    // allocated: a save that could not put them back writes none of the new.
+    { "NoMemoryToKeepTheOldBytes", SavedFile::bank, "", false, false, false, 20 << 20, true },
     { "NoRoomCanBeReserved", SavedFile::bank, "reservations", false, true },
     { "NoLockCanBeTaken", SavedFile::bank, "locks", false, true },
+    { "LocksAreNotSupported", SavedFile::bank, "locks-unsupported", false, true },
     // The room reserved in the hole would stay taken, though the bank never grew into it.
     { "ReservationFailsPartWay", SavedFile::bank, "reservations-part-way", true, false },
     // Reserving room, and cutting the file back, clear the bit as a write does.
@@ -63,8 +69,8 @@ protected:
 
     Bytes oldBytes() const
     {
-        auto bytes = patternBytes (GetParam().sparse ? 4096 : oldFileBytes);
-        bytes.resize (oldFileBytes);
+        auto bytes = patternBytes (GetParam().sparse ? 4096 : GetParam().oldLength);
+        bytes.resize (GetParam().oldLength);
         return bytes;
     }
 
@@ -80,6 +86,10 @@ protected:
     int save() const
     {
         const auto saver = GetParam().setGroupId ? Saver::ordinaryUser : Saver::testUser;
+
+        if (GetParam().shortOfMemory)
+            return shared.run ({ "save-bank-short-of-memory", target().getFullPathName() }, saver);
+
         return savesTheBank() ? shared.saveBank (target(), saver) : shared.writeSettings (folder(), saver);
     }
 
@@ -96,6 +106,11 @@ blkcnt_t blocksOf (const juce::File& file)
 
 TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
 {
+   #if defined (VELMORA_SANITIZED)
+    if (GetParam().shortOfMemory)
+        GTEST_SKIP() << "under sanitizers a failed allocation ends the program, and no address-space limit holds";
+   #endif
+
     shared.refused = GetParam().refused;
     ASSERT_TRUE (shared.isReady());
     const auto file = target();
@@ -103,9 +118,9 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
     if (GetParam().sparse)
     {
         writeBytes (file, patternBytes (4096));
-        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) oldFileBytes), 0);
+        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) GetParam().oldLength), 0);
 
-        if (blocksOf (file) * 512 >= (blkcnt_t) oldFileBytes)
+        if (blocksOf (file) * 512 >= (blkcnt_t) GetParam().oldLength)
             GTEST_SKIP() << "this file system keeps no holes in files";
     }
     else

@@ -123,7 +123,7 @@ namespace OrdinaryUser
                 command.addArray ({ "env", "LD_PRELOAD=" + refusedCalls().getFullPathName(), "VELMORA_REFUSE=" + refused });
 
             if (fileSizeLimit > 0)
-                command.addArray ({ "prlimit", "--fsize=" + juce::String (fileSizeLimit) });
+                command.addArray ({ "prlimit", "--fsize=" + juce::String (fileSizeLimit) + (onlySoftFileSizeLimit ? ":unlimited" : "") });
 
             if (geteuid() == 0 && saver != Saver::testUser)
                 command.addArray ({ "setpriv", "--reuid=nobody", "--regid=nogroup",
@@ -164,5 +164,9 @@ namespace OrdinaryUser
 
         // The largest file, in bytes, that the runner may write (RLIMIT_FSIZE); 0: no limit.
         long fileSizeLimit = 0;
+
+        // Only the soft limit is fileSizeLimit; the hard one, up to which the
+        // runner could raise it, is unlimited.
+        bool onlySoftFileSizeLimit = false;
     };
 }

@@ -21,11 +21,14 @@ Bytes readFrom (int descriptor)
     return bytes;
 }
 
+// What becomes of the bank.
+enum class Outcome { replaced, writtenOver, kept };
+
 struct OddFileSystemCase
 {
     const char* description;
     const char* refused; // what the runner's calls meet (support/refusals/RefusedCalls.c)
-    bool replaced;
+    Outcome outcome;
 };
 
 void PrintTo (const OddFileSystemCase& c, std::ostream* out)
@@ -35,19 +38,25 @@ void PrintTo (const OddFileSystemCase& c, std::ostream* out)
 
 const OddFileSystemCase oddFileSystemCases[] = {
     // Flags that cannot be read are not there to keep.
-    { "FlagsThatCannotBeRead", "file-flags", true },
+    { "FlagsThatCannotBeRead", "file-flags", Outcome::replaced },
     // The new file has the old mode already; nothing needs to change it.
-    { "ModeThatCannotBeSetButAgrees", "modes", true },
+    { "ModeThatCannotBeSetButAgrees", "modes", Outcome::replaced },
     // Refused by a security module: the bank is still saved, the only way left.
-    { "RenameRefused", "renames", false },
+    { "RenameRefused", "renames", Outcome::writtenOver },
+    // The new file's first write fails, as on a full disk: the old file is not
+    // written over instead.
+    { "WriteOfTheNewFileFails", "failed-write=1", Outcome::kept },
+    // Where no file without a name can be made, the new file's name goes with it.
+    { "WriteOfTheNewNamedFileFails", "anonymous-files,failed-write=1", Outcome::kept },
 };
 
 class OddFileSystems : public testing::TestWithParam<OddFileSystemCase> {};
 } // namespace
 
 // An ordinary bank, with one name, of the user who saves it.
-TEST_P (OddFileSystems, SaveAnOrdinaryBankAndLeaveOnlyTheBank)
+TEST_P (OddFileSystems, LeaveAnOrdinaryBankAsTheRowSaysAndNothingElse)
 {
+    const auto outcome = GetParam().outcome;
     OrdinaryUser::SharedFolder shared;
     shared.refused = GetParam().refused;
     ASSERT_TRUE (shared.isReady());
@@ -59,12 +68,15 @@ TEST_P (OddFileSystems, SaveAnOrdinaryBankAndLeaveOnlyTheBank)
     ASSERT_TRUE (FileSystemEntries::setMode (bank, 0666 & ~mask)) << "the mode a new file gets";
     const int before = open (bank.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (before, 0);
+    const auto inodeBefore = FileProperties::inodeOf (bank);
 
-    EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 0);
+    EXPECT_EQ (shared.saveBank (bank, Saver::testUser), outcome == Outcome::kept ? 1 : 0);
 
-    EXPECT_EQ (readBytes (bank), defaultBankBytes());
-    EXPECT_EQ (readFrom (before), GetParam().replaced ? oldBytes : defaultBankBytes())
-        << (GetParam().replaced ? "a new file took the bank's place" : "the bank was written over");
+    EXPECT_EQ (readBytes (bank), outcome == Outcome::kept ? oldBytes : defaultBankBytes());
+    EXPECT_EQ (readFrom (before), outcome == Outcome::writtenOver ? defaultBankBytes() : oldBytes)
+        << (outcome == Outcome::writtenOver ? "the bank was written over" : "the bank's old file is whole");
+    EXPECT_EQ (FileProperties::inodeOf (bank) == inodeBefore, outcome != Outcome::replaced)
+        << (outcome == Outcome::replaced ? "a new file took the bank's place" : "the bank is the same file");
     EXPECT_EQ (FileSystemEntries::modeOf (bank), (int) (0666 & ~mask));
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 1u) << "the bank, nothing else";
     close (before);

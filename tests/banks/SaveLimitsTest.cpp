@@ -156,6 +156,8 @@ struct FileSizeLimitCase
     size_t oldBankBytes;
     long limit;
     bool withSecondName;
+    bool saved;                 // the new bank is saved; else the save gives false and keeps every byte
+    bool onlySoftLimit = false; // the hard limit is unlimited
 };
 
 void PrintTo (const FileSizeLimitCase& c, std::ostream* out)
@@ -163,13 +165,20 @@ void PrintTo (const FileSizeLimitCase& c, std::ostream* out)
     *out << c.description;
 }
 
+constexpr long newBankBytes = (long) sizeof (VelmoraBank);
+
 const FileSizeLimitCase fileSizeLimitCases[] = {
     // The new bank is larger than the limit.
-    { "OrdinaryBank", 10000, 16 * 1024, false },
-    { "BankWithASecondName", 10000, 16 * 1024, true },
+    { "OrdinaryBank", 10000, 16 * 1024, false, false },
+    { "BankWithASecondName", 10000, 16 * 1024, true, false },
     // The new bank keeps within the limit, but putting back the old one after
     // a failure part-way would not: a bank written in place is not touched.
-    { "LongerBankWithASecondName", 60000, 40 * 1024, true },
+    { "LongerBankWithASecondName", 60000, 40 * 1024, true, false },
+    // A file may grow to the limit itself.
+    { "LimitTheNewBankJustFits", 10000, newBankBytes, false, true },
+    { "LimitOneByteShortOfTheNewBank", 10000, newBankBytes - 1, false, false },
+    // The soft limit is the one that sends SIGXFSZ.
+    { "SoftLimitUnderAnUnlimitedHardOne", 10000, 16 * 1024, true, false, true },
 };
 
 // Saved by a program that does not ignore SIGXFSZ: a write past the limit
@@ -177,12 +186,13 @@ const FileSizeLimitCase fileSizeLimitCases[] = {
 class FileSizeLimitedSaves : public testing::TestWithParam<FileSizeLimitCase> {};
 } // namespace
 
-TEST_P (FileSizeLimitedSaves, GiveFalseAndKeepEveryByte)
+TEST_P (FileSizeLimitedSaves, SaveWithinTheLimitOrKeepEveryByte)
 {
     const bool withSecondName = GetParam().withSecondName;
     OrdinaryUser::SharedFolder shared;
     ASSERT_TRUE (shared.isReady());
     shared.fileSizeLimit = GetParam().limit;
+    shared.onlySoftFileSizeLimit = GetParam().onlySoftLimit;
     const auto bank = shared.file ("folder/bank.tcb");
     const auto second = bank.getSiblingFile ("second.tcb");
     const auto oldBytes = patternBytes (GetParam().oldBankBytes);
@@ -193,13 +203,15 @@ TEST_P (FileSizeLimitedSaves, GiveFalseAndKeepEveryByte)
         ASSERT_TRUE (FileSystemEntries::makeHardLink (bank, second));
     }
 
-    EXPECT_EQ (shared.saveBank (bank, OrdinaryUser::SharedFolder::Saver::testUser), 1) << "the saver ran to its end";
+    EXPECT_EQ (shared.saveBank (bank, OrdinaryUser::SharedFolder::Saver::testUser), GetParam().saved ? 0 : 1)
+        << "the saver ran to its end";
 
-    EXPECT_EQ (readBytes (bank), oldBytes);
+    const auto expected = GetParam().saved ? defaultBankBytes() : oldBytes;
+    EXPECT_EQ (readBytes (bank), expected);
 
     if (withSecondName)
     {
-        EXPECT_EQ (readBytes (second), oldBytes);
+        EXPECT_EQ (readBytes (second), expected);
     }
 
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), withSecondName ? 2u : 1u) << "nothing is left behind";

@@ -2,12 +2,17 @@
 // tests start it as an ordinary user, since root, as which CI runs, ignores
 // file modes.
 //   file_runner save-bank FILE        saves the default bank to FILE
+//   file_runner save-bank-short-of-memory FILE
+//                                     the same, where no more than 4 MiB can be
+//                                     allocated meanwhile (any amount under
+//                                     sanitizers, which need address space of their own)
 //   file_runner write-settings FOLDER [INPUT]
 //                                     writes OrdinaryUser::settingsRecord (INPUT) there
 // Exit status: 0 when the save gave true (write-settings: always), 1 when
 // false, 2 on wrong usage.
 
 #include "banks/OrdinaryUser.h"
+#include "support/AddressSpaceHeadroom.h"
 
 #include <cstdio>
 
@@ -21,6 +26,13 @@ int main (int argc, char** argv)
         if (command == "save-bank" && argc == 3)
             return BankLibrary (path.getParentDirectory()).SaveLibraryBank (path) ? 0 : 1;
 
+        if (command == "save-bank-short-of-memory" && argc == 3)
+        {
+            BankLibrary library (path.getParentDirectory());
+            const AddressSpaceHeadroom headroom (4 << 20);
+            return library.SaveLibraryBank (path) ? 0 : 1;
+        }
+
         if (command == "write-settings" && argc <= 4)
         {
             const auto record = argc == 4 ? OrdinaryUser::settingsRecord (juce::String::fromUTF8 (argv[3]))
@@ -30,6 +42,6 @@ int main (int argc, char** argv)
         }
     }
 
-    std::fprintf (stderr, "usage: file_runner save-bank FILE | write-settings FOLDER [INPUT]\n");
+    std::fprintf (stderr, "usage: file_runner save-bank FILE | save-bank-short-of-memory FILE | write-settings FOLDER [INPUT]\n");
     return 2;
 }

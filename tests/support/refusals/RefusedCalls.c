@@ -20,6 +20,8 @@
  *   slow-failed-syncs=MS    a failing fsync takes MS milliseconds first, as a dying disk does
  *   locks                   flock fails with ENOLCK, as on an NFS mount without its
  *                           lock service
+ *   locks-unsupported       flock fails with EOPNOTSUPP, as a file system that keeps
+ *                           no locks may answer
  *   file-flags              the file-flags ioctls (FS_IOC_GETFLAGS, FS_IOC_SETFLAGS) fail
  *                           with EINVAL, as on NTFS through ntfs-3g
  *   modes                   fchmod fails with ENOSYS, as on FAT through fusefat
@@ -227,7 +229,10 @@ int fsync (int descriptor)
 
 int flock (int descriptor, int operation)
 {
-    return listed ("locks") ? refuse (ENOLCK) : CALL_NEXT (flock, descriptor, operation);
+    if (listed ("locks"))
+        return refuse (ENOLCK);
+
+    return listed ("locks-unsupported") ? refuse (EOPNOTSUPP) : CALL_NEXT (flock, descriptor, operation);
 }
 
 int ioctl (int descriptor, unsigned long request, ...)

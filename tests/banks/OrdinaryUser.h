@@ -108,13 +108,24 @@ namespace OrdinaryUser
                 return -1;
 
             child->readAllProcessOutput();
-            return child->waitForProcessToFinish (30000) ? (int) child->getExitCode() : -1;
+
+            if (! child->waitForProcessToFinish (30000))
+                return -1;
+
+            const auto status = (int) child->getExitCode();
+            return status == killedStatus ? -1 : status;
         }
+
+        // What the shell around the runner gives when a signal ended it.
+        static constexpr int killedStatus = 255;
 
         // The runner, started; nothing when it could not be.
         std::unique_ptr<juce::ChildProcess> start (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
-            juce::StringArray command;
+            // A shell that waits for the runner turns a death by a signal into
+            // an exit status: JUCE gives 0 for a child that was killed, which
+            // would read as a save that gave true.
+            juce::StringArray command { "sh", "-c", "\"$@\"; status=$?; [ $status -le 128 ] || exit " + juce::String (killedStatus) + "; exit $status", "sh" };
 
             // In place of a preload that the tests inherited, which names the
             // library in the build folder; and before setpriv, so that no

@@ -771,6 +771,8 @@ struct OwnDiskCase
     size_t oldBankFileBytes;
     const char* preparation;  // run in the disk's folder after the old bank is put there
     const char* expected;     // what the script prints
+    const char* orExpected = nullptr; // another output as right, where the save may fail or be made
+    const char* bank = "bank.tcb";
 };
 
 void PrintTo (const OwnDiskCase& c, std::ostream* out)
@@ -783,20 +785,24 @@ class OwnDisk : public LibraryFiles, public testing::WithParamInterface<OwnDiskC
 {
 protected:
     // The disk is a small file system of its own, in a mount namespace of the
-    // runner's own, so nothing outside it sees it. The old bank goes on it as
-    // bank.tcb, the row prepares the rest, then the runner saves over the bank.
-    // Prints the save's status, each bank name that still holds the old bank
-    // or holds the new one, whether a descriptor the preparation opened on the
-    // old bank as 3 still reads it whole, and what the disk holds.
+    // runner's own, so nothing outside it sees it. The old bank goes on it
+    // under the row's name, the row prepares the rest, then the runner saves
+    // over the bank. Prints the save's status, each bank name that still holds
+    // the old bank or holds the new one, whether a descriptor the preparation
+    // opened on the old bank as 3 still reads it whole, and what the disk holds.
     static constexpr const char* script = R"(
         exec 3<&-
         eval "$4"
         cd "$1" || exit 1
-        cp --sparse=always "$2" bank.tcb || exit 1
+        cp --sparse=always "$2" "$7" || exit 1
         # Large writes leave the last blocks that a large write could not use.
         fill() { cat /dev/zero >filler 2>/dev/null; dd if=/dev/zero bs=1024 >>filler 2>/dev/null; }
+        # The runner prints what the folder holds right after its rename, while
+        # the save still runs and holds whatever it holds open.
+        refusedCalls="$8"
+        listRenames() { export LD_PRELOAD="$refusedCalls" VELMORA_REFUSE="${VELMORA_REFUSE:+$VELMORA_REFUSE,}listed-renames"; }
         eval "$5"
-        "$3" save-bank "$1/bank.tcb"
+        "$3" save-bank "$1/$7"
         echo "saved: $?"
         for name in *.tcb; do
             cmp -s "$2" "$name" && echo "$name whole"
@@ -828,7 +834,8 @@ protected:
 
         if (! shell.start (juce::StringArray { "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
                                                disk.getFullPathName(), oldBank.getFullPathName(), VELMORA_FILE_RUNNER,
-                                               GetParam().disk, GetParam().preparation, newBank.getFullPathName() }))
+                                               GetParam().disk, GetParam().preparation, newBank.getFullPathName(),
+                                               GetParam().bank, VELMORA_REFUSED_CALLS }))
             return std::nullopt;
 
         const auto output = shell.readAllProcessOutput();
@@ -854,6 +861,10 @@ constexpr auto ntfs = "truncate -s 2M \"$1.img\" && mkntfs -q -Q -F \"$1.img\" >
 // One thread, so that a closed file's release comes before the next request.
 constexpr auto fat = "truncate -s 2M \"$1.img\" && mkfs.vfat \"$1.img\" >/dev/null 2>&1 "
                      "&& fusefat -s -o rw+ \"$1.img\" \"$1\" >/dev/null 2>&1 || exit 77; trap 'umount -l \"$1\"' EXIT";
+// FAT16, whose root folder has room for a fixed number of entries: 16 here.
+// The smallest clusters make a small disk hold as many as FAT16 needs.
+constexpr auto fat16RootOf16 = "truncate -s 3M \"$1.img\" && mkfs.fat -F 16 -s 1 -r 16 \"$1.img\" >/dev/null 2>&1 "
+                               "&& fusefat -s -o rw+ \"$1.img\" \"$1\" >/dev/null 2>&1 || exit 77; trap 'umount -l \"$1\"' EXIT";
 
 const OwnDiskCase ownDiskCases[] = {
     // The disk's folder, the bank and the zeros take every file.
@@ -877,6 +888,19 @@ const OwnDiskCase ownDiskCases[] = {
       "saved: 0\nbank.tcb new\nold descriptor whole\nbank.tcb\n" },
     { "FatBankIsReplaced", fat, bankSize, bankSize, "exec 3<bank.tcb",
       "saved: 0\nbank.tcb new\nold descriptor whole\nbank.tcb\n" },
+    // FUSE hides a file that a rename replaces under a name of its own while it
+    // is open; the save's own hold on the old bank must not leave one there.
+    { "NtfsBankLeavesOnlyTheBank", ntfs, bankSize, bankSize, "listRenames",
+      "after the rename: bank.tcb\nsaved: 0\nbank.tcb new\nbank.tcb\n" },
+    { "FatBankLeavesOnlyTheBank", fat, bankSize, bankSize, "listRenames",
+      "after the rename: bank.tcb\nsaved: 0\nbank.tcb new\nbank.tcb\n" },
+    // fusefat gives every name a long entry besides its short one: the bank's
+    // name and five others take 12 of the root folder's 16 entries, which
+    // leaves room for one more long name, the temporary one. A bank that the
+    // saver holds open is first moved aside by FUSE, and its name then refused.
+    { "FullFat16RootFolderKeepsTheBanksName", fat16RootOf16, bankSize, bankSize, "touch 1 2 3 4 5",
+      "saved: 0\nLive Set.tcb new\n1\n2\n3\n4\n5\nLive Set.tcb\n",
+      "saved: 1\nLive Set.tcb whole\n1\n2\n3\n4\n5\nLive Set.tcb\n", "Live Set.tcb" },
     // The rename onto a mount point is refused as busy, not for want of permission.
     { "BankIsAMountPoint", tmpfs, bankSize, bankSize, "mount --bind bank.tcb bank.tcb || exit 77",
       "saved: 1\nbank.tcb whole\nbank.tcb\n" },
@@ -896,7 +920,15 @@ TEST_P (OwnDisk, EveryBankNameHoldsTheOldOrTheNewBankWhole)
         GTEST_SKIP() << "this machine lets the tests mount no such file system of their own (unshare -m, and the row's "
                         "tmpfs, ext2 on a loop device, ramfs, bind mount, NTFS through ntfs-3g or FAT through fusefat)";
 
-    EXPECT_EQ (*output, juce::String (GetParam().expected));
+    if (GetParam().orExpected == nullptr)
+    {
+        EXPECT_EQ (*output, juce::String (GetParam().expected));
+    }
+    else
+    {
+        EXPECT_TRUE (*output == GetParam().expected || *output == GetParam().orExpected)
+            << *output << "is neither\n" << GetParam().expected << "nor\n" << GetParam().orExpected;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, OwnDisk, testing::ValuesIn (ownDiskCases),

@@ -29,6 +29,7 @@ struct OddFileSystemCase
     const char* description;
     const char* refused; // what the runner's calls meet (support/refusals/RefusedCalls.c)
     Outcome outcome;
+    bool userAttribute = false; // the bank has one before the save
 };
 
 void PrintTo (const OddFileSystemCase& c, std::ostream* out)
@@ -39,6 +40,12 @@ void PrintTo (const OddFileSystemCase& c, std::ostream* out)
 const OddFileSystemCase oddFileSystemCases[] = {
     // Flags that cannot be read are not there to keep.
     { "FlagsThatCannotBeRead", "file-flags", Outcome::replaced },
+    // Flags that fail to be read may be there: only the file itself keeps them.
+    { "FlagsThatFailToBeRead", "failed-file-flags", Outcome::writtenOver },
+    // Attributes that cannot be listed are not there to keep.
+    { "AttributesThatCannotBeListed", "attribute-lists", Outcome::replaced },
+    // Attributes that fail to be listed may be there, as this one is: only the file itself keeps them.
+    { "AttributesThatFailToBeListed", "failed-attribute-lists", Outcome::writtenOver, true },
     // The new file has the old mode already; nothing needs to change it.
     { "ModeThatCannotBeSetButAgrees", "modes", Outcome::replaced },
     // Refused by a security module: the bank is still saved, the only way left.
@@ -66,6 +73,10 @@ TEST_P (OddFileSystems, LeaveAnOrdinaryBankAsTheRowSaysAndNothingElse)
     const auto mask = umask (0);
     umask (mask);
     ASSERT_TRUE (FileSystemEntries::setMode (bank, 0666 & ~mask)) << "the mode a new file gets";
+
+    if (GetParam().userAttribute && ! FileProperties::setAttribute (bank, "user.velmora", "kept"))
+        GTEST_SKIP() << "no user attributes here";
+
     const int before = open (bank.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (before, 0);
     const auto inodeBefore = FileProperties::inodeOf (bank);
@@ -79,11 +90,39 @@ TEST_P (OddFileSystems, LeaveAnOrdinaryBankAsTheRowSaysAndNothingElse)
         << (outcome == Outcome::replaced ? "a new file took the bank's place" : "the bank is the same file");
     EXPECT_EQ (FileSystemEntries::modeOf (bank), (int) (0666 & ~mask));
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 1u) << "the bank, nothing else";
+
+    if (GetParam().userAttribute)
+    {
+        const auto attributes = extendedAttributesOf (bank.getFullPathName().toStdString());
+        const auto kept = attributes.find ("user.velmora");
+        EXPECT_EQ (kept != attributes.end() ? kept->second : "lost", "kept");
+    }
+
     close (before);
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, OddFileSystems, testing::ValuesIn (oddFileSystemCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+// A FUSE file system moves an open target aside, as .fuse_hidden…, before it
+// renames onto it; a full FAT folder then refuses the new name. The bank's name
+// is gone, so no save there can be reported as made, and the file moved aside
+// is no longer the bank to write.
+TEST (RenamesThatMoveTheBankAside, ReportFailureAndLeaveTheMovedBankWhole)
+{
+    OrdinaryUser::SharedFolder shared;
+    shared.refused = "hidden-targets";
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("folder/bank.tcb");
+    const auto oldBytes = patternBytes (40000);
+    writeBytes (bank, oldBytes);
+
+    EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 1);
+
+    EXPECT_EQ (readBytes (bank.getSiblingFile ("bank.tcb.hidden")), oldBytes);
+    EXPECT_FALSE (bank.exists()) << "no file is made under the bank's name";
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 1u) << "the moved bank, nothing else";
+}
 
 // Where no file without a name can be made, a new bank is made under its own
 // name and written; an empty bank left there would be listed.

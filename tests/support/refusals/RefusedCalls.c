@@ -1,8 +1,9 @@
 /* Refuses, or fails part-way, the system calls named in VELMORA_REFUSE, so that
  * the tests can make a save take the paths that this machine's kernel and file
- * systems never make it take. It is preloaded (LD_PRELOAD) into a program started
- * for the purpose, and every such call that program makes meets it. The variable
- * is a list, separated by commas, of:
+ * systems never make it take; or shows what a call left, at a moment that the
+ * tests cannot reach from outside the saver. It is preloaded (LD_PRELOAD) into a
+ * program started for the purpose, and every such call that program makes meets
+ * it. The variable is a list, separated by commas, of:
  *   anonymous-files         opening a file without a name (O_TMPFILE) fails with
  *                           EOPNOTSUPP, as on a kernel or file system that has none
  *   anonymous-files-denied  the same fails with EACCES, as a security module may refuse it
@@ -24,8 +25,21 @@
  *                           no locks may answer
  *   file-flags              the file-flags ioctls (FS_IOC_GETFLAGS, FS_IOC_SETFLAGS) fail
  *                           with EINVAL, as on NTFS through ntfs-3g
+ *   failed-file-flags       the same fail with EIO, as on a failing disk
+ *   attribute-lists         listing a file's extended attributes (flistxattr, listxattr,
+ *                           llistxattr) fails with EOPNOTSUPP, as on a file system
+ *                           without them
+ *   failed-attribute-lists  the same fails with EIO, as on a failing disk
  *   modes                   fchmod fails with ENOSYS, as on FAT through fusefat
  *   renames                 rename fails with EPERM, as a security module may refuse one
+ *   hidden-targets          rename first moves an existing target aside, to its name with
+ *                           ".hidden" added, as libfuse does with a target that is still
+ *                           open, then fails with EPERM, as a full FAT folder refuses the
+ *                           new name
+ *   listed-renames          each rename that is made is followed by a line on standard
+ *                           error, "after the rename:" and the names then in the folder
+ *                           renamed into, sorted: what the save leaves there while it
+ *                           still runs
  *   statx-attributes        statx reports no file attributes (stx_attributes_mask is 0),
  *                           as older kernels and some file systems do
  * Only reservations are refused: punching holes is another use of fallocate.
@@ -35,17 +49,20 @@
 #define _GNU_SOURCE
 #undef _FORTIFY_SOURCE
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -242,8 +259,14 @@ int ioctl (int descriptor, unsigned long request, ...)
     void* argument = va_arg (arguments, void*);
     va_end (arguments);
 
-    if ((request == FS_IOC_GETFLAGS || request == FS_IOC_SETFLAGS) && listed ("file-flags"))
-        return refuse (EINVAL);
+    if (request == FS_IOC_GETFLAGS || request == FS_IOC_SETFLAGS)
+    {
+        if (listed ("file-flags"))
+            return refuse (EINVAL);
+
+        if (listed ("failed-file-flags"))
+            return refuse (EIO);
+    }
 
     return CALL_NEXT (ioctl, descriptor, request, argument);
 }
@@ -253,19 +276,133 @@ int fchmod (int descriptor, mode_t mode)
     return listed ("modes") ? refuse (ENOSYS) : CALL_NEXT (fchmod, descriptor, mode);
 }
 
+/* 0, or the error that listing a file's extended attributes fails with. */
+static int refusalOfAttributeList (void)
+{
+    if (listed ("failed-attribute-lists"))
+        return EIO;
+
+    return listed ("attribute-lists") ? EOPNOTSUPP : 0;
+}
+
+ssize_t flistxattr (int descriptor, char* names, size_t size)
+{
+    const int refusal = refusalOfAttributeList();
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (flistxattr, descriptor, names, size);
+}
+
+ssize_t listxattr (const char* path, char* names, size_t size)
+{
+    const int refusal = refusalOfAttributeList();
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (listxattr, path, names, size);
+}
+
+ssize_t llistxattr (const char* path, char* names, size_t size)
+{
+    const int refusal = refusalOfAttributeList();
+    return refusal != 0 ? refuse (refusal) : CALL_NEXT (llistxattr, path, names, size);
+}
+
+/* Moves the target, if there is one, aside within its folder, then refuses the rename. */
+static int hideTargetAndRefuse (int folder, const char* to)
+{
+    const size_t length = strlen (to);
+    char* hidden = malloc (length + sizeof (".hidden"));
+
+    if (hidden != NULL)
+    {
+        memcpy (hidden, to, length);
+        memcpy (hidden + length, ".hidden", sizeof (".hidden"));
+        CALL_NEXT (renameat, folder, to, folder, hidden);
+        free (hidden);
+    }
+
+    return refuse (EPERM);
+}
+
+static int compareNames (const void* first, const void* second)
+{
+    return strcmp (*(char* const*) first, *(char* const*) second);
+}
+
+/* The folder that holds the path's last name, the path being taken from the folder given. */
+static int openFolderOf (int folder, const char* path)
+{
+    const char* slash = strrchr (path, '/');
+
+    if (slash == NULL)
+        return openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    char* folderPath = slash == path ? strdup ("/") : strndup (path, (size_t) (slash - path));
+
+    if (folderPath == NULL)
+        return -1;
+
+    const int descriptor = openat (folder, folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    free (folderPath);
+    return descriptor;
+}
+
+static void listFolderOf (int folder, const char* path)
+{
+    enum { mostNames = 256 };
+    char* names[mostNames];
+    size_t count = 0;
+    const int descriptor = openFolderOf (folder, path);
+    DIR* entries = descriptor >= 0 ? fdopendir (descriptor) : NULL;
+
+    if (entries == NULL)
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+
+        return;
+    }
+
+    for (struct dirent* entry; count < mostNames && (entry = readdir (entries)) != NULL;)
+        if (strcmp (entry->d_name, ".") != 0 && strcmp (entry->d_name, "..") != 0)
+            names[count++] = strdup (entry->d_name);
+
+    closedir (entries);
+    qsort (names, count, sizeof (names[0]), compareNames);
+    fprintf (stderr, "after the rename:");
+
+    for (size_t n = 0; n < count; ++n)
+    {
+        fprintf (stderr, " %s", names[n] != NULL ? names[n] : "?");
+        free (names[n]);
+    }
+
+    fprintf (stderr, "\n");
+    fflush (stderr);
+}
+
+/* What a rename to this target gives, made by the call given or refused. */
+#define RENAME(folder, to, makeRename)                                                 \
+    ({                                                                                 \
+        int result;                                                                    \
+        if (listed ("renames"))                                                        \
+            result = refuse (EPERM);                                                   \
+        else if (listed ("hidden-targets"))                                            \
+            result = hideTargetAndRefuse (folder, to);                                 \
+        else if ((result = (makeRename)) == 0 && listed ("listed-renames"))            \
+            listFolderOf (folder, to);                                                 \
+        result;                                                                        \
+    })
+
 int rename (const char* from, const char* to)
 {
-    return listed ("renames") ? refuse (EPERM) : CALL_NEXT (rename, from, to);
+    return RENAME (AT_FDCWD, to, CALL_NEXT (rename, from, to));
 }
 
 int renameat (int fromFolder, const char* from, int toFolder, const char* to)
 {
-    return listed ("renames") ? refuse (EPERM) : CALL_NEXT (renameat, fromFolder, from, toFolder, to);
+    return RENAME (toFolder, to, CALL_NEXT (renameat, fromFolder, from, toFolder, to));
 }
 
 int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
-    return listed ("renames") ? refuse (EPERM) : CALL_NEXT (renameat2, fromFolder, from, toFolder, to, flags);
+    return RENAME (toFolder, to, CALL_NEXT (renameat2, fromFolder, from, toFolder, to, flags));
 }
 
 int statx (int folder, const char* path, int flags, unsigned int mask, struct statx* status)

@@ -104,14 +104,22 @@ TEST_P (OddFileSystems, LeaveAnOrdinaryBankAsTheRowSaysAndNothingElse)
 INSTANTIATE_TEST_SUITE_P (Library, OddFileSystems, testing::ValuesIn (oddFileSystemCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
-// A FUSE file system moves an open target aside, as .fuse_hidden…, before it
-// renames onto it; a full FAT folder then refuses the new name. The bank's name
-// is gone, so no save there can be reported as made, and the file moved aside
-// is no longer the bank to write.
-TEST (RenamesThatMoveTheBankAside, ReportFailureAndLeaveTheMovedBankWhole)
+namespace
 {
+// Whether another program puts a file of its own under the bank's name once
+// the bank has been moved aside.
+class RenamesThatMoveTheBankAside : public testing::TestWithParam<bool> {};
+} // namespace
+
+// A FUSE file system moves an open target aside, as .fuse_hidden…, before it
+// renames onto it; a full FAT folder then refuses the new name. The file moved
+// aside is no longer the bank, and a file that has taken the bank's name since
+// is not the one the save was asked to write: no save can be reported as made.
+TEST_P (RenamesThatMoveTheBankAside, ReportFailureAndLeaveEveryFileAsItWas)
+{
+    const bool replaced = GetParam();
     OrdinaryUser::SharedFolder shared;
-    shared.refused = "hidden-targets";
+    shared.refused = replaced ? "replaced-targets" : "hidden-targets";
     ASSERT_TRUE (shared.isReady());
     const auto bank = shared.file ("folder/bank.tcb");
     const auto oldBytes = patternBytes (40000);
@@ -120,9 +128,22 @@ TEST (RenamesThatMoveTheBankAside, ReportFailureAndLeaveTheMovedBankWhole)
     EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 1);
 
     EXPECT_EQ (readBytes (bank.getSiblingFile ("bank.tcb.hidden")), oldBytes);
-    EXPECT_FALSE (bank.exists()) << "no file is made under the bank's name";
-    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 1u) << "the moved bank, nothing else";
+
+    if (replaced)
+    {
+        EXPECT_EQ (readBytes (bank), Bytes()) << "the other program's file is not written";
+    }
+    else
+    {
+        EXPECT_FALSE (bank.exists()) << "no file is made under the bank's name";
+    }
+
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), replaced ? 2u : 1u) << "the moved bank, the other's file, nothing else";
 }
+
+INSTANTIATE_TEST_SUITE_P (Library, RenamesThatMoveTheBankAside, testing::Bool(),
+                          [] (const auto& caseInfo) { return caseInfo.param ? std::string ("AndAnotherFileTakesItsName")
+                                                                            : std::string ("AndNothingTakesItsName"); });
 
 // Where no file without a name can be made, a new bank is made under its own
 // name and written; an empty bank left there would be listed.

@@ -36,6 +36,8 @@
  *                           ".hidden" added, as libfuse does with a target that is still
  *                           open, then fails with EPERM, as a full FAT folder refuses the
  *                           new name
+ *   replaced-targets        the same, but another program's new empty file then takes
+ *                           the target's name before the rename is refused
  *   listed-renames          each rename that is made is followed by a line on standard
  *                           error, "after the rename:" and the names then in the folder
  *                           renamed into, sorted: what the save leaves there while it
@@ -304,7 +306,7 @@ ssize_t llistxattr (const char* path, char* names, size_t size)
 }
 
 /* Moves the target, if there is one, aside within its folder, then refuses the rename. */
-static int hideTargetAndRefuse (int folder, const char* to)
+static int hideTargetAndRefuse (int folder, const char* to, int replaced)
 {
     const size_t length = strlen (to);
     char* hidden = malloc (length + sizeof (".hidden"));
@@ -313,7 +315,14 @@ static int hideTargetAndRefuse (int folder, const char* to)
     {
         memcpy (hidden, to, length);
         memcpy (hidden + length, ".hidden", sizeof (".hidden"));
-        CALL_NEXT (renameat, folder, to, folder, hidden);
+        if (CALL_NEXT (renameat, folder, to, folder, hidden) == 0 && replaced)
+        {
+            const int other = CALL_NEXT (openat, folder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (other >= 0)
+                close (other);
+        }
+
         free (hidden);
     }
 
@@ -383,8 +392,8 @@ static void listFolderOf (int folder, const char* path)
         int result;                                                                    \
         if (listed ("renames"))                                                        \
             result = refuse (EPERM);                                                   \
-        else if (listed ("hidden-targets"))                                            \
-            result = hideTargetAndRefuse (folder, to);                                 \
+        else if (listed ("hidden-targets") || listed ("replaced-targets"))             \
+            result = hideTargetAndRefuse (folder, to, listed ("replaced-targets") != 0); \
         else if ((result = (makeRename)) == 0 && listed ("listed-renames"))            \
             listFolderOf (folder, to);                                                 \
         result;                                                                        \

@@ -122,10 +122,11 @@ bool syncFolder (const std::string& folder)
     if (descriptor < 0)
         return true;
 
-    const bool synced = ::fsync (descriptor) == 0;
+    const bool synced = FileDescriptors::sync (descriptor);
     ::close (descriptor);
     return synced;
 }
+
 // Read as well where this user may, so that an in-place write can keep the
 // old bytes it covers. Opening it is the test of the permission to write.
 int openForWriting (const std::string& path)
@@ -138,7 +139,7 @@ int openForWriting (const std::string& path)
     return descriptor;
 }
 
-bool isFile (int descriptor, const struct stat& status)
+bool isSameFile (int descriptor, const struct stat& status)
 {
     struct stat current {};
     return ::fstat (descriptor, &current) == 0 && current.st_dev == status.st_dev && current.st_ino == status.st_ino;
@@ -233,21 +234,19 @@ bool FileReplacement::openExistingFile()
         return false;
 
     existingPin = ::open (finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    return existingPin >= 0 && isFile (existingPin, existingStatus);
+    return existingPin >= 0 && isSameFile (existingPin, existingStatus);
 }
 
 // The name must still name the file the save first found: one that was moved
 // aside meanwhile, by another program or by the file system itself, is no
 // longer the bank, and writing it would save nothing under the bank's name.
-bool FileReplacement::reopenExistingFile()
+// Leaves the descriptor closed when the name names another file, or none.
+void FileReplacement::reopenExistingFile()
 {
     existingDescriptor = openForWriting (finalPath);
 
-    if (existingDescriptor >= 0 && isFile (existingDescriptor, existingStatus))
-        return true;
-
-    FileDescriptors::closeIfOpen (existingDescriptor);
-    return false;
+    if (existingDescriptor >= 0 && ! isSameFile (existingDescriptor, existingStatus))
+        FileDescriptors::closeIfOpen (existingDescriptor);
 }
 
 bool FileReplacement::hasOtherNames() const
@@ -384,23 +383,22 @@ bool FileReplacement::writeInPlaceAfter (int error, const void* data, size_t num
 // cannot be written.
 bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
 {
-    if (targetExisted)
-    {
-        if (existingDescriptor < 0 && ! reopenExistingFile())
-            return false;
+    const bool madeHere = ! targetExisted;
 
-        return InPlaceWrite::writeOver (existingDescriptor, existingStatus.st_mode, data, numBytes)
-            && FileDescriptors::closeChecked (existingDescriptor);
-    }
-
-    existingDescriptor = FileDescriptors::createExclusively (finalPath.c_str());
+    if (madeHere)
+        existingDescriptor = FileDescriptors::createExclusively (finalPath.c_str());
+    else if (existingDescriptor < 0)
+        reopenExistingFile();
 
     if (existingDescriptor < 0)
         return false;
 
-    if (InPlaceWrite::writeOver (existingDescriptor, 0, data, numBytes) && FileDescriptors::closeChecked (existingDescriptor))
+    if (InPlaceWrite::writeOver (existingDescriptor, madeHere ? 0 : existingStatus.st_mode, data, numBytes)
+        && FileDescriptors::closeChecked (existingDescriptor))
         return true;
 
-    ::unlink (finalPath.c_str());
+    if (madeHere)
+        ::unlink (finalPath.c_str());
+
     return false;
 }

@@ -58,7 +58,7 @@ private:
     bool putTemporaryFileInPlace (const void* data, size_t numBytes);
     bool writeInPlaceAfter (int error, const void* data, size_t numBytes);
     bool writeInPlace (const void* data, size_t numBytes);
-    bool reopenExistingFile();
+    void reopenExistingFile();
     void removeTemporaryFile();
 
     const std::string finalPath;

@@ -315,6 +315,7 @@ static int hideTargetAndRefuse (int folder, const char* to, int replaced)
     {
         memcpy (hidden, to, length);
         memcpy (hidden + length, ".hidden", sizeof (".hidden"));
+
         if (CALL_NEXT (renameat, folder, to, folder, hidden) == 0 && replaced)
         {
             const int other = CALL_NEXT (openat, folder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

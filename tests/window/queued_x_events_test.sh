@@ -158,18 +158,27 @@ wait_for process_ended "$program_process" || fail "the maximised program did not
 # waits for, and alone. As it starts, the program sets its size hints several
 # times and the window manager answers each, at times after the first paint:
 # the window manager is made to catch up first, while the program still reads.
-open_main_window
-find_program_process
-window_manager_has_caught_up
-hold_in_xquerypointer
-"$send_close_request" "$window" || fail "the close request could not be sent"
-let_go
-seen_in_time process_ended "$program_process" \
-    || fail "the program did not quit within $bound_ms ms of being let go with a close request alone in Xlib's queue"
-ended_normally || fail "the program did not end normally: $(tail -n 5 "$work/program.log")"
-[ "$(queued_when_let_go)" = 1 ] \
-    || fail "the close request was not alone: the watch found $(queued_when_let_go) events queued in Xlib after the hold"
-echo "closed by a lone close request: ended ${seen_after_ms} ms after being let go"
+# Even so, on a busy machine the program may not have read all that it was
+# sent as it starts before it is held; a run in which the close request was
+# not alone shows nothing of a lone one, and is made again from the start.
+close_by_lone_request() {
+    open_main_window
+    find_program_process
+    window_manager_has_caught_up
+    hold_in_xquerypointer
+    "$send_close_request" "$window" || fail "the close request could not be sent"
+    let_go
+    seen_in_time process_ended "$program_process" \
+        || fail "the program did not quit within $bound_ms ms of being let go with a close request in Xlib's queue"
+    ended_normally || fail "the program did not end normally: $(tail -n 5 "$work/program.log")"
+    echo "closed by a close request: ended ${seen_after_ms} ms after being let go, $(queued_when_let_go) events queued"
+    [ "$(queued_when_let_go)" = 1 ]
+}
+
+for attempt in 1 2 3 4 5 0; do
+    [ "$attempt" != 0 ] || fail "the close request was never alone in Xlib's queue in five runs"
+    ! close_by_lone_request || break
+done
 
 passed=true
 echo "PASS: held in XQueryPointer, the program quit at a close request, alone or among other events, and drew its canvas at a new size at once"

@@ -49,6 +49,17 @@ bool FileDescriptors::giveMode (int descriptor, mode_t mode)
     return hasMode() || (::fchmod (descriptor, mode & 07777) == 0 && hasMode());
 }
 
+bool FileDescriptors::isSameFile (const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool FileDescriptors::isSameFile (int descriptor, const struct stat& status)
+{
+    struct stat current {};
+    return ::fstat (descriptor, &current) == 0 && isSameFile (current, status);
+}
+
 int FileDescriptors::createExclusively (const char* path)
 {
     return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

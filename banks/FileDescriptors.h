@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The steps on open files that a replacement and an in-place write share.
@@ -20,6 +21,10 @@ namespace FileDescriptors
     // it has it. Asks nothing of a file system where the mode is right
     // already: FAT through FUSE refuses fchmod with ENOSYS.
     bool giveMode (int descriptor, mode_t mode);
+
+    // The same file: the same inode on the same device.
+    bool isSameFile (const struct stat& first, const struct stat& second);
+    bool isSameFile (int descriptor, const struct stat& status);
 
     // Fails where something holds the name already, and never follows a link there.
     int createExclusively (const char* path);

@@ -138,12 +138,6 @@ int openForWriting (const std::string& path)
 
     return descriptor;
 }
-
-bool isSameFile (int descriptor, const struct stat& status)
-{
-    struct stat current {};
-    return ::fstat (descriptor, &current) == 0 && current.st_dev == status.st_dev && current.st_ino == status.st_ino;
-}
 } // namespace
 
 bool FileReplacement::replaceContent (const juce::File& target, const void* data, size_t numBytes)
@@ -234,7 +228,7 @@ bool FileReplacement::openExistingFile()
         return false;
 
     existingPin = ::open (finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    return existingPin >= 0 && isSameFile (existingPin, existingStatus);
+    return existingPin >= 0 && FileDescriptors::isSameFile (existingPin, existingStatus);
 }
 
 // The name must still name the file the save first found: one that was moved
@@ -245,7 +239,7 @@ void FileReplacement::reopenExistingFile()
 {
     existingDescriptor = openForWriting (finalPath);
 
-    if (existingDescriptor >= 0 && ! isSameFile (existingDescriptor, existingStatus))
+    if (existingDescriptor >= 0 && ! FileDescriptors::isSameFile (existingDescriptor, existingStatus))
         FileDescriptors::closeIfOpen (existingDescriptor);
 }
 

@@ -60,6 +60,12 @@ bool FileDescriptors::isSameFile (int descriptor, const struct stat& status)
     return ::fstat (descriptor, &current) == 0 && isSameFile (current, status);
 }
 
+bool FileDescriptors::isNamedBy (int descriptor, const char* path)
+{
+    struct stat named {};
+    return ::stat (path, &named) == 0 && isSameFile (descriptor, named);
+}
+
 int FileDescriptors::createExclusively (const char* path)
 {
     return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -26,6 +26,11 @@ namespace FileDescriptors
     bool isSameFile (const struct stat& first, const struct stat& second);
     bool isSameFile (int descriptor, const struct stat& status);
 
+    // Whether the path, its links followed as opening it would follow them,
+    // names the open file: the name may have been given to another file, or
+    // taken away, since the file was opened.
+    bool isNamedBy (int descriptor, const char* path);
+
     // Fails where something holds the name already, and never follows a link there.
     int createExclusively (const char* path);
 

@@ -147,12 +147,13 @@ bool FileReplacement::replaceContent (const juce::File& target, const void* data
     if (! finalPath || FileDescriptors::exceedsFileSizeLimit (numBytes))
         return false;
 
-    FileReplacement replacement (*finalPath);
+    FileReplacement replacement (target.getFullPathName().toStdString(), *finalPath);
     return replacement.openExistingFile() && replacement.replaceWith (data, numBytes);
 }
 
-FileReplacement::FileReplacement (std::string finalPathToUse)
-    : finalPath (std::move (finalPathToUse)),
+FileReplacement::FileReplacement (std::string requestedPathToUse, std::string finalPathToUse)
+    : requestedPath (std::move (requestedPathToUse)),
+      finalPath (std::move (finalPathToUse)),
       folder (folderOf (finalPath))
 {
 }
@@ -384,15 +385,27 @@ bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
     else if (existingDescriptor < 0)
         reopenExistingFile();
 
-    if (existingDescriptor < 0)
+    struct stat made {};
+
+    if (existingDescriptor < 0 || (madeHere && ::fstat (existingDescriptor, &made) != 0))
         return false;
 
-    if (InPlaceWrite::writeOver (existingDescriptor, madeHere ? 0 : existingStatus.st_mode, data, numBytes)
+    if (InPlaceWrite::writeOver (existingDescriptor, madeHere ? 0 : existingStatus.st_mode, requestedPath.c_str(), data, numBytes)
         && FileDescriptors::closeChecked (existingDescriptor))
         return true;
 
     if (madeHere)
-        ::unlink (finalPath.c_str());
+        removeMadeFileIfStillNamed (made);
 
     return false;
+}
+
+// By then the name may have been given to another program's file, which
+// is not this save's to take away.
+void FileReplacement::removeMadeFileIfStillNamed (const struct stat& made) const
+{
+    struct stat named {};
+
+    if (::lstat (finalPath.c_str(), &named) == 0 && FileDescriptors::isSameFile (named, made))
+        ::unlink (finalPath.c_str());
 }

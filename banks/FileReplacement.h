@@ -45,7 +45,7 @@ public:
     ~FileReplacement();
 
 private:
-    explicit FileReplacement (std::string finalPathToUse);
+    FileReplacement (std::string requestedPathToUse, std::string finalPathToUse);
 
     bool openExistingFile();
     bool replaceWith (const void* data, size_t numBytes);
@@ -60,7 +60,10 @@ private:
     bool writeInPlace (const void* data, size_t numBytes);
     void reopenExistingFile();
     void removeTemporaryFile();
+    void removeMadeFileIfStillNamed (const struct stat& made) const;
 
+    // The path as the caller gave it, and the one its links lead to.
+    const std::string requestedPath;
     const std::string finalPath;
     const std::string folder;
     bool folderIsAppendOnly = false;

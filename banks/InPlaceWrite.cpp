@@ -108,10 +108,15 @@ bool keepsNoLocks (int error)
 }
 } // namespace
 
-bool InPlaceWrite::writeOver (int descriptor, mode_t modeToKeep, const void* data, size_t numBytes)
+bool InPlaceWrite::writeOver (int descriptor, mode_t modeToKeep, const char* path, const void* data, size_t numBytes)
 {
     const InPlaceWrite write (descriptor, modeToKeep);
-    return write.lockExclusively() && write.writeOverOldContent (data, numBytes);
+
+    // Looked at again once the lock is held: the wait for it may be long
+    // enough for another program to move the file aside, or put another
+    // under its name, and a write of the file moved away saves nothing.
+    return write.lockExclusively() && FileDescriptors::isNamedBy (descriptor, path)
+        && write.writeOverOldContent (data, numBytes);
 }
 
 InPlaceWrite::InPlaceWrite (int descriptorToWrite, mode_t modeToKeep)

@@ -16,6 +16,9 @@
 //   after the last sync. A writer that holds the lock for longer than
 //   lockWaitLimit makes this one give false, having touched nothing. A file
 //   system that keeps no locks is written without, as every program writes there.
+// - Once the lock is held, the name that the save was asked to write, its
+//   links followed, must still name the file: one moved aside or replaced
+//   while the write waited is not written, and the write gives false.
 // - The room for the whole content is claimed before a byte is overwritten,
 //   so a full disk fails the write while the old content is still whole.
 // - The file is never emptied first: the new bytes go over the old from the
@@ -47,7 +50,9 @@ public:
     // modeToKeep is the file's st_mode as the save first found it, or 0 for a
     // file the save made itself. The caller closes the descriptor, which lets
     // go of the lock.
-    static bool writeOver (int descriptor, mode_t modeToKeep, const void* data, size_t numBytes);
+    // path is the name that the save was asked to write: nothing is written
+    // unless, once the lock is held, it names the descriptor's file.
+    static bool writeOver (int descriptor, mode_t modeToKeep, const char* path, const void* data, size_t numBytes);
 
 private:
     InPlaceWrite (int descriptorToWrite, mode_t modeToKeep);

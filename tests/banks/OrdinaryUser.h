@@ -102,8 +102,12 @@ namespace OrdinaryUser
         // The runner's exit status, or -1 when it did not run to its end.
         int run (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
-            const auto child = start (arguments, saver);
+            return finish (start (arguments, saver));
+        }
 
+        // A started runner's exit status, once it has ended; -1 as for run.
+        static int finish (const std::unique_ptr<juce::ChildProcess>& child)
+        {
             if (child == nullptr)
                 return -1;
 
@@ -114,6 +118,30 @@ namespace OrdinaryUser
 
             const auto status = (int) child->getExitCode();
             return status == killedStatus ? -1 : status;
+        }
+
+        // Reads what a started runner says, a byte at a time, up to the first
+        // line that begins with these words, and gives that line; nothing
+        // when the runner ends first, having said no such line.
+        static juce::String readUntilLine (juce::ChildProcess& child, const juce::String& beginning)
+        {
+            juce::String line;
+
+            for (char byte; child.readProcessOutput (&byte, 1) == 1;)
+            {
+                if (byte != '\n')
+                {
+                    line += juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
+                    continue;
+                }
+
+                if (line.startsWith (beginning))
+                    return line;
+
+                line.clear();
+            }
+
+            return {};
         }
 
         // What the shell around the runner gives when a signal ended it.

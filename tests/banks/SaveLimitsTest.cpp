@@ -6,6 +6,7 @@
 #include "support/SettingsFileBytes.h"
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -147,6 +148,120 @@ TEST_P (LockedFiles, ASettingsWriteWaitsForTheLockOnlySoLong)
 
 INSTANTIATE_TEST_SUITE_P (Library, LockedFiles, testing::ValuesIn (lockCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+namespace
+{
+using Saver = OrdinaryUser::SharedFolder::Saver;
+
+struct MovedAsideCase
+{
+    const char* description;
+    const char* refused;   // besides the announced lock wait
+    bool secondName;       // the bank has one; else it is written in place because its rename is refused
+    bool otherFileTakesTheName;
+};
+
+void PrintTo (const MovedAsideCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+const MovedAsideCase movedAsideCases[] = {
+    { "WithASecondNameAndAnotherFileUnderItsName", "", true, true },
+    { "WithASecondNameAndNothingUnderItsName", "", true, false },
+    { "AfterARefusedRenameAndAnotherFileUnderItsName", "renames,", false, true },
+    { "AfterARefusedRenameAndNothingUnderItsName", "renames,", false, false },
+};
+
+class BanksMovedAsideDuringTheLockWait : public testing::TestWithParam<MovedAsideCase> {};
+} // namespace
+
+// While the save waits for another program's lock on the bank, that program
+// moves the bank aside, and may put a file of its own under the bank's name.
+// The file moved aside is no longer the bank: writing it would save nothing
+// under the bank's name, and the other's file is not the save's to write.
+TEST_P (BanksMovedAsideDuringTheLockWait, AreNotWrittenAndTheSaveGivesFalse)
+{
+    OrdinaryUser::SharedFolder shared;
+    shared.refused = juce::String (GetParam().refused) + "announced-lock-waits";
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("folder/bank.tcb");
+    const auto moved = bank.getSiblingFile ("moved.tcb");
+    const auto second = bank.getSiblingFile ("second.tcb");
+    const auto oldBytes = patternBytes (40000);
+    const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
+    writeBytes (bank, oldBytes);
+
+    if (GetParam().secondName)
+    {
+        ASSERT_TRUE (FileSystemEntries::makeHardLink (bank, second));
+    }
+
+    HeldLock lock (bank);
+    ASSERT_TRUE (lock.locked);
+    const auto saver = shared.start ({ "save-bank", bank.getFullPathName() }, Saver::testUser);
+    ASSERT_NE (saver, nullptr);
+    EXPECT_EQ (OrdinaryUser::SharedFolder::readUntilLine (*saver, "waiting for the lock"), "waiting for the lock");
+
+    EXPECT_TRUE (bank.moveFileTo (moved));
+
+    if (GetParam().otherFileTakesTheName)
+        writeBytes (bank, otherBytes);
+
+    lock.letGo();
+
+    EXPECT_EQ (OrdinaryUser::SharedFolder::finish (saver), 1);
+    EXPECT_EQ (readBytes (moved), oldBytes) << "the bank moved aside is not written";
+
+    if (GetParam().secondName)
+    {
+        EXPECT_EQ (readBytes (second), oldBytes);
+    }
+
+    if (GetParam().otherFileTakesTheName)
+    {
+        EXPECT_EQ (readBytes (bank), otherBytes) << "the other program's file is not written";
+    }
+    else
+    {
+        EXPECT_FALSE (bank.exists()) << "no file is made under the bank's name";
+    }
+
+    const auto expectedEntries = 1u + (GetParam().secondName ? 1u : 0u) + (GetParam().otherFileTakesTheName ? 1u : 0u);
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), expectedEntries) << "nothing else is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, BanksMovedAsideDuringTheLockWait, testing::ValuesIn (movedAsideCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+// Where no file without a name can be made and the rename is refused, a new
+// bank is made under its own name and written in place. Moved aside before
+// the save locks it, with another program's file put in its place, the bank
+// is not written, and the other's file is not taken away with it.
+TEST (NewBanks, MovedAsideBeforeTheyAreLockedAreNeitherWrittenNorTakenAway)
+{
+    OrdinaryUser::SharedFolder shared;
+    shared.refused = "anonymous-files,renames,stopped-locks";
+    ASSERT_TRUE (shared.isReady());
+    const auto bank = shared.file ("folder/bank.tcb");
+    const auto moved = bank.getSiblingFile ("moved.tcb");
+    const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
+
+    const auto saver = shared.start ({ "save-bank", bank.getFullPathName() }, Saver::testUser);
+    ASSERT_NE (saver, nullptr);
+    const auto stopped = OrdinaryUser::SharedFolder::readUntilLine (*saver, "stopped: ");
+    const auto pid = stopped.fromFirstOccurrenceOf ("stopped: ", false, false).getIntValue();
+    ASSERT_GT (pid, 0) << "the saver stopped before its lock";
+
+    EXPECT_TRUE (bank.moveFileTo (moved));
+    writeBytes (bank, otherBytes);
+    kill (pid, SIGCONT);
+
+    EXPECT_EQ (OrdinaryUser::SharedFolder::finish (saver), 1);
+    EXPECT_EQ (readBytes (bank), otherBytes) << "the other program's file is neither written nor removed";
+    EXPECT_EQ (readBytes (moved), Bytes()) << "the bank made by the save is not written once moved aside";
+    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 2u) << "nothing else is left";
+}
 
 namespace
 {

@@ -23,6 +23,13 @@
  *                           lock service
  *   locks-unsupported       flock fails with EOPNOTSUPP, as a file system that keeps
  *                           no locks may answer
+ *   announced-lock-waits    the first flock that finds the lock held is followed by the
+ *                           line "waiting for the lock" on standard error, so that a
+ *                           test can act while the saver waits
+ *   stopped-locks           before its first flock the process writes "stopped: PID" on
+ *                           standard error and stops itself (SIGSTOP), so that a test
+ *                           can act between the open and the lock, then let it go on
+ *                           (SIGCONT)
  *   file-flags              the file-flags ioctls (FS_IOC_GETFLAGS, FS_IOC_SETFLAGS) fail
  *                           with EINVAL, as on NTFS through ntfs-3g
  *   failed-file-flags       the same fail with EIO, as on a failing disk
@@ -56,6 +63,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -246,12 +254,35 @@ int fsync (int descriptor)
     return refuse (EIO);
 }
 
+static int locksTried, lockWaitAnnounced;
+
 int flock (int descriptor, int operation)
 {
     if (listed ("locks"))
         return refuse (ENOLCK);
 
-    return listed ("locks-unsupported") ? refuse (EOPNOTSUPP) : CALL_NEXT (flock, descriptor, operation);
+    if (listed ("locks-unsupported"))
+        return refuse (EOPNOTSUPP);
+
+    if (__atomic_fetch_add (&locksTried, 1, __ATOMIC_RELAXED) == 0 && listed ("stopped-locks"))
+    {
+        fprintf (stderr, "stopped: %d\n", (int) getpid());
+        fflush (stderr);
+        raise (SIGSTOP);
+    }
+
+    const int result = CALL_NEXT (flock, descriptor, operation);
+    const int error = errno;
+
+    if (result != 0 && error == EWOULDBLOCK && listed ("announced-lock-waits")
+        && __atomic_exchange_n (&lockWaitAnnounced, 1, __ATOMIC_RELAXED) == 0)
+    {
+        fprintf (stderr, "waiting for the lock\n");
+        fflush (stderr);
+    }
+
+    errno = error;
+    return result;
 }
 
 int ioctl (int descriptor, unsigned long request, ...)

@@ -154,7 +154,7 @@ bool InPlaceWrite::writeOverOldContent (const void* data, size_t numBytes) const
     if (::fstat (descriptor, &current) != 0 || FileDescriptors::exceedsFileSizeLimit ((size_t) current.st_size))
         return false;
 
-    const OldContent old { current.st_size, holesBefore (descriptor, current.st_size) };
+    const OldContent old { current.st_size, (off_t) current.st_blksize, holesBefore (descriptor, current.st_size) };
 
     if (const auto error = reserveRoom (descriptor, numBytes); error != 0 && ! cannotReserveRoom (error))
     {
@@ -185,15 +185,19 @@ bool InPlaceWrite::writeOverOldContent (const void* data, size_t numBytes) const
             return true;
     }
 
-    if (oldBytes)
-        putBack (*oldBytes, old);
-
+    putBack (oldBytes ? &*oldBytes : nullptr, old);
     return false;
 }
 
-void InPlaceWrite::putBack (const std::vector<char>& oldBytes, const OldContent& old) const
+// The bytes first, then the room and the mode: writing the old bytes back
+// fills the holes that were punched again and clears the set-group-id bit
+// that was given back. Without the old bytes, the length, the room and the
+// mode still come back.
+void InPlaceWrite::putBack (const std::vector<char>* oldBytes, const OldContent& old) const
 {
-    FileDescriptors::writeAllFromStart (descriptor, oldBytes.data(), oldBytes.size());
+    if (oldBytes != nullptr)
+        FileDescriptors::writeAllFromStart (descriptor, oldBytes->data(), oldBytes->size());
+
     giveBackRoom (old);
     FileDescriptors::sync (descriptor);
 }
@@ -204,10 +208,22 @@ void InPlaceWrite::putBack (const std::vector<char>& oldBytes, const OldContent&
 void InPlaceWrite::giveBackRoom (const OldContent& old) const
 {
     for (const auto& [start, length] : old.holes)
-        ::fallocate (descriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, length);
+        ::fallocate (descriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, holeLengthToPunch (start, length, old));
 
     ::ftruncate (descriptor, old.length);
     putBackWholeMode();
+}
+
+// A hole that runs to the old end ends there part-way through a block, which
+// punching only up to the end would zero but leave taken: such a hole is
+// punched to the end of its last block, past the end, where nothing is read.
+off_t InPlaceWrite::holeLengthToPunch (off_t start, off_t length, const OldContent& old)
+{
+    if (start + length < old.length || old.blockSize <= 0)
+        return length;
+
+    const auto blockEnd = (old.length + old.blockSize - 1) / old.blockSize * old.blockSize;
+    return blockEnd - start;
 }
 
 // The owner's write or cut may clear the set-group-id bit, which others rely

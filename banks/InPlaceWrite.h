@@ -27,6 +27,9 @@
 //   back the room claimed in the old file's holes and past its end, and puts
 //   back the whole mode, which a write or a cut may have robbed of its
 //   set-group-id bit; every name of the file then holds the old content.
+//   The room, the old length and the whole mode come back even where the old
+//   bytes could not be kept; they come back after the bytes, whose writing
+//   would otherwise take the room again and clear the bit.
 // - A write that could pass the process's file-size limit, now or while
 //   putting the old bytes back, is not begun, and neither is one whose old
 //   bytes cannot be held in memory.
@@ -61,12 +64,15 @@ private:
     struct OldContent
     {
         off_t length;
+        off_t blockSize;
         std::vector<std::pair<off_t, off_t>> holes; // start, length
     };
 
+    static off_t holeLengthToPunch (off_t start, off_t length, const OldContent& old);
+
     bool lockExclusively() const;
     bool writeOverOldContent (const void* data, size_t numBytes) const;
-    void putBack (const std::vector<char>& oldBytes, const OldContent& old) const;
+    void putBack (const std::vector<char>* oldBytes, const OldContent& old) const;
     void giveBackRoom (const OldContent& old) const;
     void putBackWholeMode() const;
 

@@ -16,7 +16,7 @@ struct InPlaceCase
     const char* refused;  // what the runner's calls meet (support/refusals/RefusedCalls.c)
     bool sparse;          // the old file: a block of pattern bytes, then a hole; else pattern bytes throughout
     bool saved;           // the new bytes, or the old ones, are what every name holds afterwards
-    bool setGroupId = false; // the old file is set-group-id, and its owner, who is not root, saves it
+    int mode = 0;         // the old file's, set by its owner, who is not root and saves it; 0: as made
     size_t oldLength = 40000;   // of the old file
     bool shortOfMemory = false; // the saver can allocate no more than a few MiB
 };
@@ -49,7 +49,14 @@ const InPlaceCase inPlaceCases[] = {
     // The room reserved in the hole would stay taken, though the bank never grew into it.
     { "ReservationFailsPartWay", SavedFile::bank, "reservations-part-way", true, false },
     // Reserving room, and cutting the file back, clear the bit as a write does.
-    { "ReservationFailsPartWayOnASetGroupIdFile", SavedFile::bank, "reservations-part-way", false, false, true },
+    { "ReservationFailsPartWayOnASetGroupIdFile", SavedFile::bank, "reservations-part-way", false, false, 02775 },
+    // Its owner may write it but not read it, so its old bytes cannot be kept;
+    // its length, room and mode still come back.
+    { "FirstSyncFailsOnAWriteOnlySetGroupIdFile", SavedFile::bank, "failed-sync=1", false, false, 02270, 5000 },
+    // The old bytes go back before the room and the mode: written after them,
+    // they would take the room again and clear the bit.
+    { "LastSyncFailsOnASetGroupIdFile", SavedFile::bank, "failed-sync=2", false, false, 02775 },
+    { "LastSyncFailsOnASparseFile", SavedFile::bank, "failed-sync=2", true, false },
 };
 
 class InPlaceSaves : public testing::TestWithParam<InPlaceCase>
@@ -85,7 +92,7 @@ protected:
     // The runner's exit status.
     int save() const
     {
-        const auto saver = GetParam().setGroupId ? Saver::ordinaryUser : Saver::testUser;
+        const auto saver = GetParam().mode != 0 ? Saver::ordinaryUser : Saver::testUser;
 
         if (GetParam().shortOfMemory)
             return shared.run ({ "save-bank-short-of-memory", target().getFullPathName() }, saver);
@@ -131,14 +138,14 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
     if (! FileSystemEntries::makeHardLink (file, secondName()))
         GTEST_SKIP() << "the file system refused a hard link";
 
-    if (GetParam().setGroupId)
+    if (GetParam().mode != 0)
     {
         if (geteuid() == 0)
         {
             ASSERT_TRUE (FileProperties::giveTo (file, "nobody:nogroup"));
         }
 
-        ASSERT_TRUE (FileSystemEntries::setMode (file, 02775));
+        ASSERT_TRUE (FileSystemEntries::setMode (file, GetParam().mode));
     }
 
     const auto blocksBefore = blocksOf (file);
@@ -148,11 +155,18 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
     // The settings are written without a word of failure to the runner.
     EXPECT_EQ (status, GetParam().saved || ! savesTheBank() ? 0 : 1);
     const auto expected = GetParam().saved ? newBytes() : oldBytes();
+    // Where the owner could not read the old bytes, nothing promises them.
+    const bool ownerReads = GetParam().mode == 0 || (GetParam().mode & S_IRUSR) != 0;
 
     for (const auto& name : { file, secondName() })
     {
-        const auto held = readBytes (name);
-        EXPECT_EQ (held, expected) << name.getFileName() << " holds " << held.size() << " bytes";
+        EXPECT_EQ (name.getSize(), (juce::int64) expected.size()) << name.getFileName();
+
+        if (ownerReads)
+        {
+            const auto held = readBytes (name);
+            EXPECT_EQ (held, expected) << name.getFileName() << " holds " << held.size() << " bytes";
+        }
     }
 
     EXPECT_EQ (snapshotOf (folder()).size(), 2u) << "the two names, nothing else";

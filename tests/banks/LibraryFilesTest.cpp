@@ -6,6 +6,7 @@
 #include "support/SettingsFileBytes.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sys/inotify.h>
 
 namespace
@@ -150,6 +151,46 @@ TEST_F (LibraryFiles, SaveOverALongerFileLeavesExactlyOneBank)
 
     EXPECT_EQ (readBytes (target), defaultBankBytes());
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+}
+
+namespace
+{
+// What this process's descriptors are open to, sorted.
+std::vector<std::string> openDescriptorTargets()
+{
+    std::vector<std::string> targets;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd", error))
+    {
+        const auto target = std::filesystem::read_symlink (entry.path(), error);
+        targets.push_back (error ? std::string ("?") : target.string());
+    }
+
+    std::sort (targets.begin(), targets.end());
+    return targets;
+}
+} // namespace
+
+// A long session saves many times: a descriptor kept by each save would in
+// the end stop every save, and one kept on a replaced bank would hold its
+// room on the disk until the program quits.
+TEST_F (LibraryFiles, ManySavesLeaveNoDescriptorOpen)
+{
+    const auto replaced = temp.file ("replaced.tcb");
+    const auto linked = temp.file ("linked.tcb");
+    writeBytes (linked, patternBytes (40000));
+    ASSERT_TRUE (FileSystemEntries::makeHardLink (linked, temp.file ("second.tcb")));
+    const auto before = openDescriptorTargets();
+
+    for (int save = 0; save < 20; ++save)
+    {
+        writeBytes (replaced, patternBytes (1 << 20));
+        ASSERT_TRUE (library.SaveLibraryBank (replaced));
+        ASSERT_TRUE (library.SaveLibraryBank (linked));
+    }
+
+    EXPECT_EQ (openDescriptorTargets(), before);
 }
 
 // Files that killed saves left under the temporary names, or that saves still
@@ -559,6 +600,8 @@ const ModeCase modeCases[] = {
     { "ReplacedFileKeepsAModeTheUmaskWouldNotGive", 0606, 077, 0606 },
     { "NewFileFollowsTheUmask", -1, 027, 0640 },
     { "NewFileUnderTheCommonUmask", -1, 022, 0644 },
+    // Under the others the group's write bit would not show a new file made 0644.
+    { "NewFileUnderAGroupSharingUmask", -1, 002, 0664 },
 };
 } // namespace
 

@@ -46,6 +46,7 @@ const OddFileSystemCase oddFileSystemCases[] = {
     { "AttributesThatCannotBeListed", "attribute-lists", Outcome::replaced },
     // Attributes that fail to be listed may be there, as this one is: only the file itself keeps them.
     { "AttributesThatFailToBeListed", "failed-attribute-lists", Outcome::writtenOver, true },
+    { "AttributesTooManyToBeListed", "oversized-attribute-lists", Outcome::writtenOver, true },
     // The new file has the old mode already; nothing needs to change it.
     { "ModeThatCannotBeSetButAgrees", "modes", Outcome::replaced },
     // Refused by a security module: the bank is still saved, the only way left.

@@ -96,6 +96,9 @@ protected:
 
         EXPECT_GE (took, FileReplacement::lockWaitLimit) << "the save waited for the lock";
         EXPECT_LT (took, FileReplacement::lockWaitLimit + std::chrono::seconds (1)) << "the save gave up in time";
+        // Not only in step with the limit: a program held up for a minute by
+        // another's lock would look hung, whatever the limit says.
+        EXPECT_LT (took, std::chrono::seconds (10)) << "the save gave up within ten seconds";
     }
 
     void linkSecondName (const juce::File& file)

@@ -37,6 +37,9 @@
  *                           llistxattr) fails with EOPNOTSUPP, as on a file system
  *                           without them
  *   failed-attribute-lists  the same fails with EIO, as on a failing disk
+ *   oversized-attribute-lists
+ *                           the same fails with E2BIG, as for a list longer than the
+ *                           kernel hands out
  *   modes                   fchmod fails with ENOSYS, as on FAT through fusefat
  *   renames                 rename fails with EPERM, as a security module may refuse one
  *   hidden-targets          rename first moves an existing target aside, to its name with
@@ -314,6 +317,9 @@ static int refusalOfAttributeList (void)
 {
     if (listed ("failed-attribute-lists"))
         return EIO;
+
+    if (listed ("oversized-attribute-lists"))
+        return E2BIG;
 
     return listed ("attribute-lists") ? EOPNOTSUPP : 0;
 }

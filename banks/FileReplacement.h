@@ -31,9 +31,13 @@
 // A save that could write past the process's file-size limit (RLIMIT_FSIZE)
 // is not begun.
 //
-// Not promised: besides what InPlaceWrite does not promise, extended
-// attributes that the saving user cannot read (trusted.* for an ordinary
-// user, who is not even shown them) are lost when the file is replaced.
+// Not promised, besides what InPlaceWrite does not promise:
+// - Extended attributes that the saving user cannot read (trusted.* for an
+//   ordinary user, who is not even shown them) are lost when the file is
+//   replaced.
+// - On FAT and NTFS through FUSE, the DOS or NTFS attributes (hidden, system,
+//   read-only, archive) are not carried to a replacement file: those file
+//   systems keep them outside the list of extended attributes.
 class FileReplacement
 {
 public:

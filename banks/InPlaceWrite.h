@@ -40,6 +40,9 @@
 //   part past that reads as zeros.
 // - A file that this user may write but not read cannot have its old bytes
 //   kept first, so a failure part-way can leave them mixed.
+// - A set-group-id bit that the saving owner may not set, not being in the
+//   file's group, is lost on any write: the kernel clears it, and will not
+//   set it again for that user.
 class InPlaceWrite
 {
 public:

@@ -14,6 +14,13 @@
 # (runs itself under Xvfb when no display is set)
 set -euo pipefail
 
+# The hold below reads the arguments and result of XEventsQueued from x86-64's
+# registers; elsewhere they lie in others, and the test would read nonsense.
+if [ "$(uname -m)" != x86_64 ]; then
+    echo "SKIP: this test reads x86-64 registers in gdb, and this machine is $(uname -m)"
+    exit 77
+fi
+
 command -v gdb >/dev/null || { echo "FAIL: gdb is missing (scripts/setup installs it)" >&2; exit 1; }
 
 # The program runs under gdb, started by it, so that no permission to attach

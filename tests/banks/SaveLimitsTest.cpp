@@ -177,6 +177,17 @@ const MovedAsideCase movedAsideCases[] = {
 };
 
 class BanksMovedAsideDuringTheLockWait : public testing::TestWithParam<MovedAsideCase> {};
+
+// What another program puts under the bank's name once it has moved the bank aside.
+const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
+
+void moveAside (const juce::File& bank, const juce::File& moved, bool putAnotherFileInItsPlace)
+{
+    EXPECT_TRUE (bank.moveFileTo (moved));
+
+    if (putAnotherFileInItsPlace)
+        writeBytes (bank, otherBytes);
+}
 } // namespace
 
 // While the save waits for another program's lock on the bank, that program
@@ -192,7 +203,6 @@ TEST_P (BanksMovedAsideDuringTheLockWait, AreNotWrittenAndTheSaveGivesFalse)
     const auto moved = bank.getSiblingFile ("moved.tcb");
     const auto second = bank.getSiblingFile ("second.tcb");
     const auto oldBytes = patternBytes (40000);
-    const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
     writeBytes (bank, oldBytes);
 
     if (GetParam().secondName)
@@ -206,11 +216,7 @@ TEST_P (BanksMovedAsideDuringTheLockWait, AreNotWrittenAndTheSaveGivesFalse)
     ASSERT_NE (saver, nullptr);
     EXPECT_EQ (OrdinaryUser::SharedFolder::readUntilLine (*saver, "waiting for the lock"), "waiting for the lock");
 
-    EXPECT_TRUE (bank.moveFileTo (moved));
-
-    if (GetParam().otherFileTakesTheName)
-        writeBytes (bank, otherBytes);
-
+    moveAside (bank, moved, GetParam().otherFileTakesTheName);
     lock.letGo();
 
     EXPECT_EQ (OrdinaryUser::SharedFolder::finish (saver), 1);
@@ -248,7 +254,6 @@ TEST (NewBanks, MovedAsideBeforeTheyAreLockedAreNeitherWrittenNorTakenAway)
     ASSERT_TRUE (shared.isReady());
     const auto bank = shared.file ("folder/bank.tcb");
     const auto moved = bank.getSiblingFile ("moved.tcb");
-    const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
 
     const auto saver = shared.start ({ "save-bank", bank.getFullPathName() }, Saver::testUser);
     ASSERT_NE (saver, nullptr);
@@ -256,8 +261,7 @@ TEST (NewBanks, MovedAsideBeforeTheyAreLockedAreNeitherWrittenNorTakenAway)
     const auto pid = stopped.fromFirstOccurrenceOf ("stopped: ", false, false).getIntValue();
     ASSERT_GT (pid, 0) << "the saver stopped before its lock";
 
-    EXPECT_TRUE (bank.moveFileTo (moved));
-    writeBytes (bank, otherBytes);
+    moveAside (bank, moved, true);
     kill (pid, SIGCONT);
 
     EXPECT_EQ (OrdinaryUser::SharedFolder::finish (saver), 1);

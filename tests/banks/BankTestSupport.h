@@ -10,9 +10,18 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+// The two files that the program saves.
+enum class SavedFile { bank, settings };
+
+inline void PrintTo (SavedFile file, std::ostream* out)
+{
+    *out << (file == SavedFile::bank ? "bank" : "settings");
+}
 
 // Written straight into the file: JUCE's replaceWithData goes through a
 // temporary file whose longer name a name near the system's limit leaves no room for.

@@ -7,8 +7,6 @@
 
 namespace
 {
-enum class SavedFile { bank, settings };
-
 struct InPlaceCase
 {
     const char* description;

@@ -656,13 +656,6 @@ void PrintTo (const KeptFileCase& c, std::ostream* out)
     *out << c.description;
 }
 
-enum class SavedFile { bank, settings };
-
-void PrintTo (SavedFile file, std::ostream* out)
-{
-    *out << (file == SavedFile::bank ? "bank" : "settings");
-}
-
 const KeptFileCase keptFileCases[] = {
     { "ReadOnlyFolder", Saver::ordinaryUser, 0555, nullptr, nullptr, 0666, Extra::none, Outcome::writtenInPlace },
     { "StickyFolderOfAnotherUser", Saver::ordinaryUser, 01777, nullptr, nullptr, 0666, Extra::none, Outcome::writtenInPlace },

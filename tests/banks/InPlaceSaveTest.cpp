@@ -193,7 +193,7 @@ TEST (TwoInPlaceWriters, TheSecondsRecordOutlastsTheFirstsFailure)
     ASSERT_TRUE (FileSystemEntries::makeHardLink (settings, folder.getChildFile ("second.tcs")));
 
     const auto firstWriter = first.startWritingSettings (folder, "FIRST");
-    ASSERT_NE (firstWriter, nullptr);
+    ASSERT_TRUE (firstWriter->isStarted());
 
     // Its bytes are there while its last sync takes its time.
     const auto firstRecord = SettingsFileBytes::of (OrdinaryUser::settingsRecord ("FIRST"));
@@ -203,13 +203,10 @@ TEST (TwoInPlaceWriters, TheSecondsRecordOutlastsTheFirstsFailure)
 
     ASSERT_EQ (readBytes (settings), firstRecord) << "the first writer wrote";
     const auto secondWriter = second.startWritingSettings (folder, "SECOND");
-    ASSERT_NE (secondWriter, nullptr);
+    ASSERT_TRUE (secondWriter->isStarted());
 
     for (auto* writer : { firstWriter.get(), secondWriter.get() })
-    {
-        writer->readAllProcessOutput();
-        EXPECT_TRUE (writer->waitForProcessToFinish (30000));
-    }
+        EXPECT_EQ (writer->finish(), 0);
 
     const auto expected = SettingsFileBytes::of (OrdinaryUser::settingsRecord ("SECOND"));
     EXPECT_EQ (readBytes (settings), expected);

@@ -856,27 +856,21 @@ protected:
     // The output, or nothing when this machine gives no mount namespace, or not the disk or mount the row needs.
     std::optional<juce::String> saveOnItsOwnDisk (const juce::File& oldBank)
     {
-        juce::ChildProcess probe;
-
-        if (! probe.start (juce::StringArray { "unshare", "-m", "true" }) || ! probe.waitForProcessToFinish (30000)
-            || probe.getExitCode() != 0)
+        if (BoundedProcess ({ "unshare", "-m", "true" }).finish() != 0)
             return std::nullopt;
 
         const auto disk = temp.file ("disk");
         disk.createDirectory();
         const auto newBank = temp.file ("new.tcb");
         writeBytes (newBank, defaultBankBytes());
-        juce::ChildProcess shell;
-
-        if (! shell.start (juce::StringArray { "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
-                                               disk.getFullPathName(), oldBank.getFullPathName(), VELMORA_FILE_RUNNER,
-                                               GetParam().disk, GetParam().preparation, newBank.getFullPathName(),
-                                               GetParam().bank, VELMORA_REFUSED_CALLS }))
-            return std::nullopt;
-
-        const auto output = shell.readAllProcessOutput();
-        EXPECT_TRUE (shell.waitForProcessToFinish (30000));
-        return shell.getExitCode() == 77 ? std::nullopt : std::make_optional (output);
+        BoundedProcess shell ({ "unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
+                                disk.getFullPathName(), oldBank.getFullPathName(), VELMORA_FILE_RUNNER,
+                                GetParam().disk, GetParam().preparation, newBank.getFullPathName(),
+                                GetParam().bank, VELMORA_REFUSED_CALLS });
+        const auto output = shell.readAll();
+        const auto status = shell.finish();
+        EXPECT_NE (status, -1) << "the shell ran to its end";
+        return status == 77 ? std::nullopt : std::make_optional (output);
     }
 };
 

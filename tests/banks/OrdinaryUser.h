@@ -1,6 +1,7 @@
 #pragma once
 
 #include "banks/BankLibrary.h"
+#include "support/BoundedProcess.h"
 
 #include <filesystem>
 #include <memory>
@@ -102,58 +103,14 @@ namespace OrdinaryUser
         // The runner's exit status, or -1 when it did not run to its end.
         int run (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
-            return finish (start (arguments, saver));
+            const auto runner = start (arguments, saver);
+            return runner->finish();
         }
 
-        // A started runner's exit status, once it has ended; -1 as for run.
-        static int finish (const std::unique_ptr<juce::ChildProcess>& child)
+        // The runner, started, in a process group of its own.
+        std::unique_ptr<BoundedProcess> start (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
-            if (child == nullptr)
-                return -1;
-
-            child->readAllProcessOutput();
-
-            if (! child->waitForProcessToFinish (30000))
-                return -1;
-
-            const auto status = (int) child->getExitCode();
-            return status == killedStatus ? -1 : status;
-        }
-
-        // Reads what a started runner says, a byte at a time, up to the first
-        // line that begins with these words, and gives that line; nothing
-        // when the runner ends first, having said no such line.
-        static juce::String readUntilLine (juce::ChildProcess& child, const juce::String& beginning)
-        {
-            juce::String line;
-
-            for (char byte; child.readProcessOutput (&byte, 1) == 1;)
-            {
-                if (byte != '\n')
-                {
-                    line += juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
-                    continue;
-                }
-
-                if (line.startsWith (beginning))
-                    return line;
-
-                line.clear();
-            }
-
-            return {};
-        }
-
-        // What the shell around the runner gives when a signal ended it.
-        static constexpr int killedStatus = 255;
-
-        // The runner, started; nothing when it could not be.
-        std::unique_ptr<juce::ChildProcess> start (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
-        {
-            // A shell that waits for the runner turns a death by a signal into
-            // an exit status: JUCE gives 0 for a child that was killed, which
-            // would read as a save that gave true.
-            juce::StringArray command { "sh", "-c", "\"$@\"; status=$?; [ $status -le 128 ] || exit " + juce::String (killedStatus) + "; exit $status", "sh" };
+            juce::StringArray command;
 
             // In place of a preload that the tests inherited, which names the
             // library in the build folder; and before setpriv, so that no
@@ -170,13 +127,7 @@ namespace OrdinaryUser
 
             command.add (runner().getFullPathName());
             command.addArray (arguments);
-
-            auto child = std::make_unique<juce::ChildProcess>();
-
-            if (! child->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-                return nullptr;
-
-            return child;
+            return std::make_unique<BoundedProcess> (command);
         }
 
         int saveBank (const juce::File& target, Saver saver = Saver::ordinaryUser) const
@@ -190,7 +141,7 @@ namespace OrdinaryUser
         }
 
         // A runner that writes the settings with this input port, started.
-        std::unique_ptr<juce::ChildProcess> startWritingSettings (const juce::File& folder, const juce::String& inputName) const
+        std::unique_ptr<BoundedProcess> startWritingSettings (const juce::File& folder, const juce::String& inputName) const
         {
             return start ({ "write-settings", folder.getFullPathName(), inputName }, Saver::testUser);
         }

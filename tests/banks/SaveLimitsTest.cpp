@@ -213,13 +213,12 @@ TEST_P (BanksMovedAsideDuringTheLockWait, AreNotWrittenAndTheSaveGivesFalse)
     HeldLock lock (bank);
     ASSERT_TRUE (lock.locked);
     const auto saver = shared.start ({ "save-bank", bank.getFullPathName() }, Saver::testUser);
-    ASSERT_NE (saver, nullptr);
-    EXPECT_EQ (OrdinaryUser::SharedFolder::readUntilLine (*saver, "waiting for the lock"), "waiting for the lock");
+    EXPECT_EQ (saver->readUntilLine ("waiting for the lock"), "waiting for the lock");
 
     moveAside (bank, moved, GetParam().otherFileTakesTheName);
     lock.letGo();
 
-    EXPECT_EQ (OrdinaryUser::SharedFolder::finish (saver), 1);
+    EXPECT_EQ (saver->finish(), 1);
     EXPECT_EQ (readBytes (moved), oldBytes) << "the bank moved aside is not written";
 
     if (GetParam().secondName)
@@ -250,21 +249,20 @@ INSTANTIATE_TEST_SUITE_P (Library, BanksMovedAsideDuringTheLockWait, testing::Va
 TEST (NewBanks, MovedAsideBeforeTheyAreLockedAreNeitherWrittenNorTakenAway)
 {
     OrdinaryUser::SharedFolder shared;
-    shared.refused = "anonymous-files,renames,stopped-locks";
+    shared.refused = "anonymous-files,renames,paused-locks";
     ASSERT_TRUE (shared.isReady());
     const auto bank = shared.file ("folder/bank.tcb");
     const auto moved = bank.getSiblingFile ("moved.tcb");
 
     const auto saver = shared.start ({ "save-bank", bank.getFullPathName() }, Saver::testUser);
-    ASSERT_NE (saver, nullptr);
-    const auto stopped = OrdinaryUser::SharedFolder::readUntilLine (*saver, "stopped: ");
-    const auto pid = stopped.fromFirstOccurrenceOf ("stopped: ", false, false).getIntValue();
-    ASSERT_GT (pid, 0) << "the saver stopped before its lock";
+    const auto paused = saver->readUntilLine ("paused: ");
+    const auto pid = paused.fromFirstOccurrenceOf ("paused: ", false, false).getIntValue();
+    ASSERT_GT (pid, 0) << "the saver paused before its lock";
 
     moveAside (bank, moved, true);
-    kill (pid, SIGCONT);
+    kill (pid, SIGUSR1);
 
-    EXPECT_EQ (OrdinaryUser::SharedFolder::finish (saver), 1);
+    EXPECT_EQ (saver->finish(), 1);
     EXPECT_EQ (readBytes (bank), otherBytes) << "the other program's file is neither written nor removed";
     EXPECT_EQ (readBytes (moved), Bytes()) << "the bank made by the save is not written once moved aside";
     EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), 2u) << "nothing else is left";

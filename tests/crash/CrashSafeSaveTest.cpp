@@ -1,4 +1,5 @@
 #include "crash/SaveImages.h"
+#include "support/BoundedProcess.h"
 #include "support/SettingsFileBytes.h"
 #include "support/TempFolder.h"
 
@@ -23,22 +24,13 @@ namespace
             settingsFile.replaceWithData (settingsFiles[0].data(), settingsFiles[0].size());
         }
 
-        // Starts the saver and returns once it has finished this many rounds; false if it never gets there.
-        bool startSaver (juce::ChildProcess& saver, int rounds)
+        // Returns once the saver has finished this many rounds, which it says
+        // a line each; false if it never gets there.
+        static bool waitForRounds (BoundedProcess& saver, int rounds)
         {
-            if (! saver.start (juce::StringArray { VELMORA_CRASH_SAVER, folder.getFullPathName() },
-                               juce::ChildProcess::wantStdOut))
-                return false;
-
-            // One line a round; the read waits for the whole line.
             for (int round = 0; round < rounds; ++round)
-            {
-                char line[6];
-
-                if (saver.readProcessOutput (line, (int) sizeof (line)) != (int) sizeof (line)
-                    || juce::String (line, sizeof (line)) != "saved\n")
+                if (saver.readUntilLine ("saved") != "saved")
                     return false;
-            }
 
             return true;
         }
@@ -65,12 +57,12 @@ TEST_F (CrashSafeSaveTest, AKillDuringSavesLeavesTheOldOrTheNewFileWholeAndNextT
     for (int kill = 0; kill < kills; ++kill)
     {
         SCOPED_TRACE ("kill " + std::to_string (kill));
-        juce::ChildProcess saver;
-        ASSERT_TRUE (startSaver (saver, 1 + kill % 7));
+        BoundedProcess saver ({ VELMORA_CRASH_SAVER, folder.getFullPathName() });
+        ASSERT_TRUE (waitForRounds (saver, 1 + kill % 7));
 
         std::this_thread::sleep_for (std::chrono::microseconds ((kill * 173) % 2000));
         ASSERT_TRUE (saver.kill());
-        ASSERT_TRUE (saver.waitForProcessToFinish (10000));
+        ASSERT_EQ (saver.finish (std::chrono::seconds (10)), -1) << "the saver was killed, not ended of itself";
 
         const auto bank = readBytes (bankFile);
         EXPECT_TRUE (bank == bankImages[0] || bank == bankImages[1]) << bank.size() << " bytes";

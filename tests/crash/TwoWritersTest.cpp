@@ -1,23 +1,25 @@
 #include "crash/SaveImages.h"
+#include "support/BoundedProcess.h"
 #include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
     // Starts a process that waits until the start pipe is closed, writes the
-    // settings record, and ends. Gives its id, or -1.
+    // settings record, and ends. Gives its id, or -1. It leads a process group
+    // of its own, which is killed if it does not end in time.
     pid_t startWriter (const BankLibrary& library, int which, const int startPipe[2])
     {
         const auto writer = fork();
 
         if (writer == 0)
         {
+            setpgid (0, 0);
             close (startPipe[1]);
             char none;
             while (read (startPipe[0], &none, 1) < 0 && errno == EINTR) {}
@@ -25,13 +27,16 @@ namespace
             _exit (0);
         }
 
+        // Here too, so that the group is there before any wait for it.
+        if (writer > 0)
+            setpgid (writer, writer);
+
         return writer;
     }
 
     bool endedWell (pid_t writer)
     {
-        int status = 0;
-        return writer > 0 && waitpid (writer, &status, 0) == writer && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return writer > 0 && BoundedProcess::waitForGroupLeader (writer, std::chrono::seconds (30)) == 0;
     }
 }
 

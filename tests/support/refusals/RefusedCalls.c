@@ -26,10 +26,11 @@
  *   announced-lock-waits    the first flock that finds the lock held is followed by the
  *                           line "waiting for the lock" on standard error, so that a
  *                           test can act while the saver waits
- *   stopped-locks           before its first flock the process writes "stopped: PID" on
- *                           standard error and stops itself (SIGSTOP), so that a test
- *                           can act between the open and the lock, then let it go on
- *                           (SIGCONT)
+ *   paused-locks            before its first flock the process writes "paused: PID" on
+ *                           standard error and waits for SIGUSR1, 60 s at most, so that a
+ *                           test can act between the open and the lock, then let it go
+ *                           on; the signal is blocked from the process's start, so it
+ *                           stays pending when it comes before the wait has begun
  *   file-flags              the file-flags ioctls (FS_IOC_GETFLAGS, FS_IOC_SETFLAGS) fail
  *                           with EINVAL, as on NTFS through ntfs-3g
  *   failed-file-flags       the same fail with EIO, as on a failing disk
@@ -257,6 +258,32 @@ int fsync (int descriptor)
     return refuse (EIO);
 }
 
+/* Blocked before any thread starts, so that every thread inherits the block
+ * and the signal cannot go to one that would let it end the process. */
+__attribute__ ((constructor)) static void blockWakeUpSignal (void)
+{
+    if (! listed ("paused-locks"))
+        return;
+
+    sigset_t wakeUp;
+    sigemptyset (&wakeUp);
+    sigaddset (&wakeUp, SIGUSR1);
+    sigprocmask (SIG_BLOCK, &wakeUp, NULL);
+}
+
+static void pauseUntilWokenUp (void)
+{
+    sigset_t wakeUp;
+    sigemptyset (&wakeUp);
+    sigaddset (&wakeUp, SIGUSR1);
+    const struct timespec limit = { 60, 0 };
+    fprintf (stderr, "paused: %d\n", (int) getpid());
+    fflush (stderr);
+
+    while (sigtimedwait (&wakeUp, NULL, &limit) < 0 && errno == EINTR)
+        ;
+}
+
 static int locksTried, lockWaitAnnounced;
 
 int flock (int descriptor, int operation)
@@ -267,12 +294,8 @@ int flock (int descriptor, int operation)
     if (listed ("locks-unsupported"))
         return refuse (EOPNOTSUPP);
 
-    if (__atomic_fetch_add (&locksTried, 1, __ATOMIC_RELAXED) == 0 && listed ("stopped-locks"))
-    {
-        fprintf (stderr, "stopped: %d\n", (int) getpid());
-        fflush (stderr);
-        raise (SIGSTOP);
-    }
+    if (__atomic_fetch_add (&locksTried, 1, __ATOMIC_RELAXED) == 0 && listed ("paused-locks"))
+        pauseUntilWokenUp();
 
     const int result = CALL_NEXT (flock, descriptor, operation);
     const int error = errno;

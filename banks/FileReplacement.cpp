@@ -390,7 +390,7 @@ bool FileReplacement::writeInPlace (const void* data, size_t numBytes)
     if (existingDescriptor < 0 || (madeHere && ::fstat (existingDescriptor, &made) != 0))
         return false;
 
-    if (InPlaceWrite::writeOver (existingDescriptor, madeHere ? 0 : existingStatus.st_mode, requestedPath.c_str(), data, numBytes)
+    if (InPlaceWrite::writeOver (existingDescriptor, requestedPath.c_str(), data, numBytes)
         && FileDescriptors::closeChecked (existingDescriptor))
         return true;
 

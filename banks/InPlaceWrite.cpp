@@ -108,9 +108,9 @@ bool keepsNoLocks (int error)
 }
 } // namespace
 
-bool InPlaceWrite::writeOver (int descriptor, mode_t modeToKeep, const char* path, const void* data, size_t numBytes)
+bool InPlaceWrite::writeOver (int descriptor, const char* path, const void* data, size_t numBytes)
 {
-    const InPlaceWrite write (descriptor, modeToKeep);
+    const InPlaceWrite write (descriptor);
 
     // Looked at again once the lock is held: the wait for it may be long
     // enough for another program to move the file aside, or put another
@@ -119,9 +119,8 @@ bool InPlaceWrite::writeOver (int descriptor, mode_t modeToKeep, const char* pat
         && write.writeOverOldContent (data, numBytes);
 }
 
-InPlaceWrite::InPlaceWrite (int descriptorToWrite, mode_t modeToKeep)
-    : descriptor (descriptorToWrite),
-      mode (modeToKeep)
+InPlaceWrite::InPlaceWrite (int descriptorToWrite)
+    : descriptor (descriptorToWrite)
 {
 }
 
@@ -146,15 +145,15 @@ bool InPlaceWrite::lockExclusively() const
 
 bool InPlaceWrite::writeOverOldContent (const void* data, size_t numBytes) const
 {
-    // Taken under the lock: another writer may have changed it meanwhile.
-    // Putting the old bytes back writes up to the old end, which may lie past
-    // a limit that the new content keeps within.
+    // Taken under the lock: another program may have changed the length or
+    // the mode meanwhile. Putting the old bytes back writes up to the old end,
+    // which may lie past a limit that the new content keeps within.
     struct stat current {};
 
     if (::fstat (descriptor, &current) != 0 || FileDescriptors::exceedsFileSizeLimit ((size_t) current.st_size))
         return false;
 
-    const OldContent old { current.st_size, (off_t) current.st_blksize, holesBefore (descriptor, current.st_size) };
+    const OldContent old { current.st_size, (off_t) current.st_blksize, current.st_mode, holesBefore (descriptor, current.st_size) };
 
     if (const auto error = reserveRoom (descriptor, numBytes); error != 0 && ! cannotReserveRoom (error))
     {
@@ -179,7 +178,7 @@ bool InPlaceWrite::writeOverOldContent (const void* data, size_t numBytes) const
     if (FileDescriptors::writeAllFromStart (descriptor, data, numBytes) && FileDescriptors::sync (descriptor)
         && (old.length <= (off_t) numBytes || ::ftruncate (descriptor, (off_t) numBytes) == 0))
     {
-        putBackWholeMode();
+        putBackWholeMode (old);
 
         if (FileDescriptors::sync (descriptor))
             return true;
@@ -211,7 +210,7 @@ void InPlaceWrite::giveBackRoom (const OldContent& old) const
         ::fallocate (descriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, start, holeLengthToPunch (start, length, old));
 
     ::ftruncate (descriptor, old.length);
-    putBackWholeMode();
+    putBackWholeMode (old);
 }
 
 // A hole that runs to the old end ends there part-way through a block, which
@@ -227,10 +226,8 @@ off_t InPlaceWrite::holeLengthToPunch (off_t start, off_t length, const OldConte
 }
 
 // The owner's write or cut may clear the set-group-id bit, which others rely
-// on: the whole mode as first found is given back. A file made by this save
-// has nothing to keep.
-void InPlaceWrite::putBackWholeMode() const
+// on: the whole mode found under the lock is given back.
+void InPlaceWrite::putBackWholeMode (const OldContent& old) const
 {
-    if (S_ISREG (mode))
-        FileDescriptors::giveMode (descriptor, mode);
+    FileDescriptors::giveMode (descriptor, old.mode);
 }

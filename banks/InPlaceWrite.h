@@ -27,6 +27,9 @@
 //   back the room claimed in the old file's holes and past its end, and puts
 //   back the whole mode, which a write or a cut may have robbed of its
 //   set-group-id bit; every name of the file then holds the old content.
+//   The mode kept, after a write as after a failure, is the one the file has
+//   once the lock is held: another program may have changed it meanwhile,
+//   and a mode taken before the wait would undo that.
 //   The room, the old length and the whole mode come back even where the old
 //   bytes could not be kept; they come back after the bytes, whose writing
 //   would otherwise take the room again and clear the bit.
@@ -52,22 +55,21 @@ public:
     static constexpr std::chrono::milliseconds lockWaitLimit { 5000 };
 
     // True only when the whole content has reached the disk. The descriptor is
-    // open for writing, and for reading where this user may read the file;
-    // modeToKeep is the file's st_mode as the save first found it, or 0 for a
-    // file the save made itself. The caller closes the descriptor, which lets
-    // go of the lock.
+    // open for writing, and for reading where this user may read the file.
+    // The caller closes the descriptor, which lets go of the lock.
     // path is the name that the save was asked to write: nothing is written
     // unless, once the lock is held, it names the descriptor's file.
-    static bool writeOver (int descriptor, mode_t modeToKeep, const char* path, const void* data, size_t numBytes);
+    static bool writeOver (int descriptor, const char* path, const void* data, size_t numBytes);
 
 private:
-    InPlaceWrite (int descriptorToWrite, mode_t modeToKeep);
+    explicit InPlaceWrite (int descriptorToWrite);
 
-    // What a failed write must be able to put back.
+    // What a failed write must be able to put back, as found under the lock.
     struct OldContent
     {
         off_t length;
         off_t blockSize;
+        mode_t mode;
         std::vector<std::pair<off_t, off_t>> holes; // start, length
     };
 
@@ -77,8 +79,7 @@ private:
     bool writeOverOldContent (const void* data, size_t numBytes) const;
     void putBack (const std::vector<char>* oldBytes, const OldContent& old) const;
     void giveBackRoom (const OldContent& old) const;
-    void putBackWholeMode() const;
+    void putBackWholeMode (const OldContent& old) const;
 
     const int descriptor;
-    const mode_t mode;
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <linux/fs.h>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -120,4 +121,15 @@ inline std::map<std::string, std::string> snapshotOf (const juce::File& folder)
     std::map<std::string, std::string> entries;
     addEntries (folder.getFullPathName().toStdString(), {}, entries);
     return entries;
+}
+
+// The names of every entry under a folder, as snapshotOf gives them.
+inline std::set<std::string> namesIn (const juce::File& folder)
+{
+    std::set<std::string> names;
+
+    for (const auto& [name, description] : snapshotOf (folder))
+        names.insert (name);
+
+    return names;
 }

@@ -152,6 +152,13 @@ namespace OrdinaryUser
         // run under, unless a test names others.
         juce::String refused = juce::SystemStats::getEnvironmentVariable ("VELMORA_REFUSE", {});
 
+        // Adds to the calls that the runner finds refused.
+        void refuse (const juce::String& calls)
+        {
+            if (calls.isNotEmpty())
+                refused += (refused.isEmpty() ? "" : ",") + calls;
+        }
+
         // The largest file, in bytes, that the runner may write (RLIMIT_FSIZE); 0: no limit.
         long fileSizeLimit = 0;
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/file.h>
 #include <thread>
 
@@ -156,90 +157,257 @@ namespace
 {
 using Saver = OrdinaryUser::SharedFolder::Saver;
 
-struct MovedAsideCase
+// What another program puts under a bank's name once it has moved the bank
+// aside, or where it points a link the user saved through.
+const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
+
+// Runs the runner, as the tests' own user, while another program holds the
+// lock on this file: once the runner says it waits for the lock, whatever the
+// other program does meanwhile is done, then the lock is let go. The runner
+// polls for the lock, so the two cannot miss each other. Gives the runner's
+// exit status.
+template <typename Meanwhile>
+int runWhileLocked (OrdinaryUser::SharedFolder& shared, const juce::File& locked, const juce::StringArray& arguments,
+                    Meanwhile&& meanwhile)
+{
+    shared.refuse ("announced-lock-waits");
+    HeldLock lock (locked);
+    EXPECT_TRUE (lock.locked);
+    const auto runner = shared.start (arguments, Saver::testUser);
+    EXPECT_EQ (runner->readUntilLine ("waiting for the lock"), "waiting for the lock");
+
+    meanwhile();
+    lock.letGo();
+    return runner->finish();
+}
+
+// Why the bank is written in place, not replaced.
+enum class InPlaceBecause { secondName, refusedRename };
+
+// What the other program does while it holds the bank's lock.
+enum class Meanwhile { nothing, movedAside, movedAsideAndReplaced, linkPointedElsewhere };
+
+struct LockWaitNameCase
 {
     const char* description;
-    const char* refused;   // besides the announced lock wait
-    bool secondName;       // the bank has one; else it is written in place because its rename is refused
-    bool otherFileTakesTheName;
+    InPlaceBecause inPlaceBecause;
+    bool throughLink; // the save is asked to write link.tcb, which points to bank.tcb
+    Meanwhile meanwhile;
 };
 
-void PrintTo (const MovedAsideCase& c, std::ostream* out)
+void PrintTo (const LockWaitNameCase& c, std::ostream* out)
 {
     *out << c.description;
 }
 
-const MovedAsideCase movedAsideCases[] = {
-    { "WithASecondNameAndAnotherFileUnderItsName", "", true, true },
-    { "WithASecondNameAndNothingUnderItsName", "", true, false },
-    { "AfterARefusedRenameAndAnotherFileUnderItsName", "renames,", false, true },
-    { "AfterARefusedRenameAndNothingUnderItsName", "renames,", false, false },
+const LockWaitNameCase lockWaitNameCases[] = {
+    { "WithASecondNameAndAnotherFileUnderItsName", InPlaceBecause::secondName, false, Meanwhile::movedAsideAndReplaced },
+    { "WithASecondNameAndNothingUnderItsName", InPlaceBecause::secondName, false, Meanwhile::movedAside },
+    { "AfterARefusedRenameAndAnotherFileUnderItsName", InPlaceBecause::refusedRename, false, Meanwhile::movedAsideAndReplaced },
+    { "AfterARefusedRenameAndNothingUnderItsName", InPlaceBecause::refusedRename, false, Meanwhile::movedAside },
 };
 
-class BanksMovedAsideDuringTheLockWait : public testing::TestWithParam<MovedAsideCase> {};
-
-// What another program puts under the bank's name once it has moved the bank aside.
-const Bytes otherBytes { 'o', 't', 'h', 'e', 'r' };
-
-void moveAside (const juce::File& bank, const juce::File& moved, bool putAnotherFileInItsPlace)
+class BankNamesDuringTheLockWait : public testing::TestWithParam<LockWaitNameCase>
 {
-    EXPECT_TRUE (bank.moveFileTo (moved));
+protected:
+    void doMeanwhile() const
+    {
+        switch (GetParam().meanwhile)
+        {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::movedAside:
+            case Meanwhile::movedAsideAndReplaced:
+                EXPECT_TRUE (bank.moveFileTo (moved));
 
-    if (putAnotherFileInItsPlace)
-        writeBytes (bank, otherBytes);
-}
+                if (GetParam().meanwhile == Meanwhile::movedAsideAndReplaced)
+                    writeBytes (bank, otherBytes);
+
+                break;
+            case Meanwhile::linkPointedElsewhere:
+            {
+                // Replaced in one step: the link's name is never missing.
+                const auto newLink = link.getSiblingFile ("new link");
+                EXPECT_TRUE (FileSystemEntries::makeLink (newLink, other.getFileName()));
+                EXPECT_EQ (rename (newLink.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+                break;
+            }
+        }
+    }
+
+    // The names the folder holds at the end.
+    std::set<std::string> expectedNames() const
+    {
+        std::set<std::string> names { GetParam().meanwhile == Meanwhile::movedAside
+                                      || GetParam().meanwhile == Meanwhile::movedAsideAndReplaced ? "moved.tcb" : "bank.tcb" };
+
+        if (GetParam().meanwhile == Meanwhile::movedAsideAndReplaced)
+            names.insert ("bank.tcb");
+
+        if (GetParam().inPlaceBecause == InPlaceBecause::secondName)
+            names.insert ("second.tcb");
+
+        if (GetParam().throughLink)
+            names.insert ({ "link.tcb", "other.tcb" });
+
+        return names;
+    }
+
+    OrdinaryUser::SharedFolder shared;
+    const juce::File bank = shared.file ("folder/bank.tcb");
+    const juce::File moved = bank.getSiblingFile ("moved.tcb");
+    const juce::File second = bank.getSiblingFile ("second.tcb");
+    const juce::File link = bank.getSiblingFile ("link.tcb");
+    const juce::File other = bank.getSiblingFile ("other.tcb");
+};
 } // namespace
 
 // While the save waits for another program's lock on the bank, that program
-// moves the bank aside, and may put a file of its own under the bank's name.
-// The file moved aside is no longer the bank: writing it would save nothing
-// under the bank's name, and the other's file is not the save's to write.
-TEST_P (BanksMovedAsideDuringTheLockWait, AreNotWrittenAndTheSaveGivesFalse)
+// may move the bank aside and put a file of its own under its name, or point
+// the link that the user saved through at another file. The file the save
+// found at the start is then no longer the bank: writing it would save
+// nothing under the name the user chose, and the other's file is not the
+// save's to write. Where the name still leads to the bank, it is saved.
+TEST_P (BankNamesDuringTheLockWait, AreLookedAtOnceTheLockIsHeld)
 {
-    OrdinaryUser::SharedFolder shared;
-    shared.refused = juce::String (GetParam().refused) + "announced-lock-waits";
+    const bool saved = GetParam().meanwhile == Meanwhile::nothing;
+    shared.refused = GetParam().inPlaceBecause == InPlaceBecause::refusedRename ? "renames" : "";
+
     ASSERT_TRUE (shared.isReady());
-    const auto bank = shared.file ("folder/bank.tcb");
-    const auto moved = bank.getSiblingFile ("moved.tcb");
-    const auto second = bank.getSiblingFile ("second.tcb");
     const auto oldBytes = patternBytes (40000);
     writeBytes (bank, oldBytes);
 
-    if (GetParam().secondName)
+    if (GetParam().inPlaceBecause == InPlaceBecause::secondName)
     {
         ASSERT_TRUE (FileSystemEntries::makeHardLink (bank, second));
     }
 
-    HeldLock lock (bank);
-    ASSERT_TRUE (lock.locked);
-    const auto saver = shared.start ({ "save-bank", bank.getFullPathName() }, Saver::testUser);
-    EXPECT_EQ (saver->readUntilLine ("waiting for the lock"), "waiting for the lock");
-
-    moveAside (bank, moved, GetParam().otherFileTakesTheName);
-    lock.letGo();
-
-    EXPECT_EQ (saver->finish(), 1);
-    EXPECT_EQ (readBytes (moved), oldBytes) << "the bank moved aside is not written";
-
-    if (GetParam().secondName)
+    if (GetParam().throughLink)
     {
-        EXPECT_EQ (readBytes (second), oldBytes);
+        ASSERT_TRUE (FileSystemEntries::makeLink (link, bank.getFileName()));
+        writeBytes (other, otherBytes);
     }
 
-    if (GetParam().otherFileTakesTheName)
+    const auto status = runWhileLocked (shared, bank, { "save-bank", (GetParam().throughLink ? link : bank).getFullPathName() },
+                                        [this] { doMeanwhile(); });
+
+    EXPECT_EQ (status, saved ? 0 : 1);
+    const auto expectedBytes = saved ? defaultBankBytes() : oldBytes;
+    const auto& oldBank = moved.exists() ? moved : bank;
+    EXPECT_EQ (readBytes (oldBank), expectedBytes) << oldBank.getFileName();
+
+    if (GetParam().inPlaceBecause == InPlaceBecause::secondName)
+    {
+        EXPECT_EQ (readBytes (second), expectedBytes);
+    }
+
+    if (GetParam().meanwhile == Meanwhile::movedAsideAndReplaced)
     {
         EXPECT_EQ (readBytes (bank), otherBytes) << "the other program's file is not written";
     }
-    else
+
+    if (GetParam().throughLink)
     {
-        EXPECT_FALSE (bank.exists()) << "no file is made under the bank's name";
+        EXPECT_TRUE (FileSystemEntries::isLink (link));
+        EXPECT_EQ (readBytes (other), otherBytes) << "the file the link now points to is not written";
     }
 
-    const auto expectedEntries = 1u + (GetParam().secondName ? 1u : 0u) + (GetParam().otherFileTakesTheName ? 1u : 0u);
-    EXPECT_EQ (snapshotOf (bank.getParentDirectory()).size(), expectedEntries) << "nothing else is left";
+    EXPECT_EQ (namesIn (bank.getParentDirectory()), expectedNames()) << "nothing is made, and nothing else is left";
 }
 
-INSTANTIATE_TEST_SUITE_P (Library, BanksMovedAsideDuringTheLockWait, testing::ValuesIn (movedAsideCases),
+INSTANTIATE_TEST_SUITE_P (Library, BankNamesDuringTheLockWait, testing::ValuesIn (lockWaitNameCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
+
+namespace
+{
+struct LockWaitModeCase
+{
+    const char* description;
+    SavedFile file;
+    InPlaceBecause inPlaceBecause;
+    const char* refused; // besides what makes it written in place
+    int oldMode;
+    int modeGiven;       // by the other program while it holds the lock
+    bool saved;
+};
+
+void PrintTo (const LockWaitModeCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+const LockWaitModeCase lockWaitModeCases[] = {
+    // Closed to others while the save waited: opened again by the save, it
+    // would give everyone the bank to read.
+    { "BankWithASecondName", SavedFile::bank, InPlaceBecause::secondName, "", 0644, 0600, true },
+    { "BankWhoseRenameIsRefused", SavedFile::bank, InPlaceBecause::refusedRename, "", 0644, 0600, true },
+    // A failed save puts back the mode too, which is the one it found under the lock.
+    { "BankWithASecondNameWhoseSyncFails", SavedFile::bank, InPlaceBecause::secondName, "failed-sync=1", 0644, 0600, false },
+    // The new file's sync, before the refused rename, is the first.
+    { "BankWhoseRenameIsRefusedAndWhoseSyncFails", SavedFile::bank, InPlaceBecause::refusedRename, "failed-sync=2", 0644, 0600, false },
+    // A bit that the other program took away is not given back either.
+    { "SetGroupIdBankWithASecondName", SavedFile::bank, InPlaceBecause::secondName, "", 02775, 0775, true },
+    { "SettingsFileWithASecondName", SavedFile::settings, InPlaceBecause::secondName, "", 0644, 0600, true },
+};
+
+class ModesChangedDuringTheLockWait : public testing::TestWithParam<LockWaitModeCase>
+{
+protected:
+    bool savesTheBank() const { return GetParam().file == SavedFile::bank; }
+    juce::File folder() const { return shared.folder ("work/folder"); }
+
+    juce::File target() const
+    {
+        return savesTheBank() ? folder().getChildFile ("bank.tcb") : BankLibrary (folder()).getSettingsFile();
+    }
+
+    juce::StringArray arguments() const
+    {
+        if (savesTheBank())
+            return { "save-bank", target().getFullPathName() };
+
+        return { "write-settings", folder().getFullPathName() };
+    }
+
+    Bytes newBytes() const
+    {
+        return savesTheBank() ? defaultBankBytes() : SettingsFileBytes::of (OrdinaryUser::settingsRecord());
+    }
+
+    OrdinaryUser::SharedFolder shared;
+};
+} // namespace
+
+// Another program changes the mode while it holds the lock that the save
+// waits for: the mode the save keeps, and puts back after a write or a
+// failure, is the one the file has once the save holds the lock.
+TEST_P (ModesChangedDuringTheLockWait, AreKept)
+{
+    const bool secondName = GetParam().inPlaceBecause == InPlaceBecause::secondName;
+    shared.refused = secondName ? "" : "renames";
+    shared.refuse (GetParam().refused);
+    ASSERT_TRUE (shared.isReady());
+    const auto file = target();
+    const auto oldBytes = patternBytes (40000);
+    writeBytes (file, oldBytes);
+    ASSERT_TRUE (FileSystemEntries::setMode (file, GetParam().oldMode));
+
+    if (secondName)
+    {
+        ASSERT_TRUE (FileSystemEntries::makeHardLink (file, file.getSiblingFile ("second")));
+    }
+
+    const auto status = runWhileLocked (shared, file, arguments(),
+                                        [&] { EXPECT_TRUE (FileSystemEntries::setMode (file, GetParam().modeGiven)); });
+
+    // The settings are written without a word of failure to the runner.
+    EXPECT_EQ (status, GetParam().saved || ! savesTheBank() ? 0 : 1);
+    const auto octal = [] (int mode) { std::ostringstream out; out << std::oct << mode; return out.str(); };
+    EXPECT_EQ (octal (FileSystemEntries::modeOf (file)), octal (GetParam().modeGiven));
+    EXPECT_EQ (readBytes (file), GetParam().saved ? newBytes() : oldBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, ModesChangedDuringTheLockWait, testing::ValuesIn (lockWaitModeCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 // Where no file without a name can be made and the rename is refused, a new
@@ -259,7 +427,8 @@ TEST (NewBanks, MovedAsideBeforeTheyAreLockedAreNeitherWrittenNorTakenAway)
     const auto pid = paused.fromFirstOccurrenceOf ("paused: ", false, false).getIntValue();
     ASSERT_GT (pid, 0) << "the saver paused before its lock";
 
-    moveAside (bank, moved, true);
+    EXPECT_TRUE (bank.moveFileTo (moved));
+    writeBytes (bank, otherBytes);
     kill (pid, SIGUSR1);
 
     EXPECT_EQ (saver->finish(), 1);

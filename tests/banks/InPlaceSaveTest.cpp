@@ -5,14 +5,27 @@
 #include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
 namespace
 {
+// The old file: pattern bytes throughout, or with a hole from 4096 on, to its
+// end or to 32768, with pattern bytes again after it.
+enum class Layout { filled, holeAtTheEnd, holeInTheMiddle };
+
+constexpr size_t holeStart = 4096;
+constexpr size_t middleHoleEnd = 32768;
+
 struct InPlaceCase
 {
     const char* description;
     SavedFile file;
     const char* refused;  // what the runner's calls meet (support/refusals/RefusedCalls.c)
-    bool sparse;          // the old file: a block of pattern bytes, then a hole; else pattern bytes throughout
+    Layout layout;
     bool saved;           // the new bytes, or the old ones, are what every name holds afterwards
     int mode = 0;         // the old file's, set by its owner, who is not root and saves it; 0: as made
     size_t oldLength = 40000;   // of the old file
@@ -28,33 +41,37 @@ void PrintTo (const InPlaceCase& c, std::ostream* out)
 // shorter than the old, so a failed save that is not undone shows in its
 // length as well as in its bytes.
 const InPlaceCase inPlaceCases[] = {
-    { "FirstWriteFails", SavedFile::bank, "short-writes=4096,failed-write=1", false, false },
-    { "LaterWriteFails", SavedFile::bank, "short-writes=4096,failed-write=5", false, false },
-    { "FirstWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=1", false, false },
-    { "LaterWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=3", false, false },
+    { "FirstWriteFails", SavedFile::bank, "short-writes=4096,failed-write=1", Layout::filled, false },
+    { "LaterWriteFails", SavedFile::bank, "short-writes=4096,failed-write=5", Layout::filled, false },
+    { "FirstWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=1", Layout::filled, false },
+    { "LaterWriteOfTheSettingsFails", SavedFile::settings, "short-writes=8,failed-write=3", Layout::filled, false },
     // A save that gives true has reached the disk.
-    { "SyncFails", SavedFile::bank, "failed-syncs", false, false },
+    { "SyncFails", SavedFile::bank, "failed-syncs", Layout::filled, false },
     // After the cut to the new, shorter length: the part cut off comes back too.
-    { "LastSyncFails", SavedFile::bank, "failed-sync=2", false, false },
+    { "LastSyncFails", SavedFile::bank, "failed-sync=2", Layout::filled, false },
     // Far more is cut off than the new content is long; all of it comes back.
-    { "LastSyncFailsAfterALongCut", SavedFile::bank, "failed-sync=2", false, false, false, 100000 },
+    { "LastSyncFailsAfterALongCut", SavedFile::bank, "failed-sync=2", Layout::filled, false, false, 100000 },
     // The old bytes to keep, 16 MiB past the new content's end, cannot be
     // allocated: a save that could not put them back writes none of the new.
-    { "NoMemoryToKeepTheOldBytes", SavedFile::bank, "", false, false, false, 20 << 20, true },
-    { "NoRoomCanBeReserved", SavedFile::bank, "reservations", false, true },
-    { "NoLockCanBeTaken", SavedFile::bank, "locks", false, true },
-    { "LocksAreNotSupported", SavedFile::bank, "locks-unsupported", false, true },
+    { "NoMemoryToKeepTheOldBytes", SavedFile::bank, "", Layout::filled, false, false, 20 << 20, true },
+    { "NoRoomCanBeReserved", SavedFile::bank, "reservations", Layout::filled, true },
+    { "NoLockCanBeTaken", SavedFile::bank, "locks", Layout::filled, true },
+    { "LocksAreNotSupported", SavedFile::bank, "locks-unsupported", Layout::filled, true },
     // The room reserved in the hole would stay taken, though the bank never grew into it.
-    { "ReservationFailsPartWay", SavedFile::bank, "reservations-part-way", true, false },
+    { "ReservationFailsPartWay", SavedFile::bank, "reservations-part-way", Layout::holeAtTheEnd, false },
     // Reserving room, and cutting the file back, clear the bit as a write does.
-    { "ReservationFailsPartWayOnASetGroupIdFile", SavedFile::bank, "reservations-part-way", false, false, 02775 },
+    { "ReservationFailsPartWayOnASetGroupIdFile", SavedFile::bank, "reservations-part-way", Layout::filled, false, 02775 },
     // Its owner may write it but not read it, so its old bytes cannot be kept;
     // its length, room and mode still come back.
-    { "FirstSyncFailsOnAWriteOnlySetGroupIdFile", SavedFile::bank, "failed-sync=1", false, false, 02270, 5000 },
+    { "FirstSyncFailsOnAWriteOnlySetGroupIdFile", SavedFile::bank, "failed-sync=1", Layout::filled, false, 02270, 5000 },
     // The old bytes go back before the room and the mode: written after them,
     // they would take the room again and clear the bit.
-    { "LastSyncFailsOnASetGroupIdFile", SavedFile::bank, "failed-sync=2", false, false, 02775 },
-    { "LastSyncFailsOnASparseFile", SavedFile::bank, "failed-sync=2", true, false },
+    { "LastSyncFailsOnASetGroupIdFile", SavedFile::bank, "failed-sync=2", Layout::filled, false, 02775 },
+    { "LastSyncFailsOnASparseFile", SavedFile::bank, "failed-sync=2", Layout::holeAtTheEnd, false },
+    // The new bank covers the hole and part of the bytes after it; a hole
+    // punched again must end where it ended, not run on over them.
+    { "LastSyncFailsOnAFileWithAHoleInTheMiddle", SavedFile::bank, "failed-sync=2", Layout::holeInTheMiddle, false },
+    { "ReservationFailsPartWayOnAFileWithAHoleInTheMiddle", SavedFile::bank, "reservations-part-way", Layout::holeInTheMiddle, false },
 };
 
 class InPlaceSaves : public testing::TestWithParam<InPlaceCase>
@@ -72,11 +89,44 @@ protected:
 
     juce::File secondName() const { return folder().getChildFile (savesTheBank() ? "second.tcb" : "second.tcs"); }
 
+    size_t holeEnd() const
+    {
+        return GetParam().layout == Layout::holeInTheMiddle ? middleHoleEnd : GetParam().oldLength;
+    }
+
     Bytes oldBytes() const
     {
-        auto bytes = patternBytes (GetParam().sparse ? 4096 : GetParam().oldLength);
-        bytes.resize (GetParam().oldLength);
+        auto bytes = patternBytes (GetParam().oldLength);
+
+        if (GetParam().layout != Layout::filled)
+            std::fill (bytes.begin() + (std::ptrdiff_t) holeStart, bytes.begin() + (std::ptrdiff_t) holeEnd(), 0);
+
         return bytes;
+    }
+
+    // A hole at the end is left by a cut to a longer length, which leaves its
+    // last block, past the end, untaken as well.
+    void makeOldFile (const juce::File& file) const
+    {
+        const auto bytes = oldBytes();
+        const auto path = file.getFullPathName().toRawUTF8();
+
+        if (GetParam().layout == Layout::holeAtTheEnd)
+        {
+            writeBytes (file, Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) holeStart));
+            ASSERT_EQ (truncate (path, (off_t) bytes.size()), 0);
+            return;
+        }
+
+        writeBytes (file, bytes);
+
+        if (GetParam().layout == Layout::holeInTheMiddle)
+        {
+            const int descriptor = open (path, O_WRONLY | O_CLOEXEC);
+            ASSERT_GE (descriptor, 0);
+            fallocate (descriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, (off_t) holeStart, (off_t) (holeEnd() - holeStart));
+            close (descriptor);
+        }
     }
 
     Bytes newBytes() const
@@ -107,6 +157,31 @@ blkcnt_t blocksOf (const juce::File& file)
     struct stat status {};
     return stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_blocks : -1;
 }
+
+// Where the file's holes begin and end, as the file system reports them.
+std::vector<std::pair<off_t, off_t>> holesOf (const juce::File& file)
+{
+    std::vector<std::pair<off_t, off_t>> holes;
+    const int descriptor = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto end = descriptor >= 0 ? lseek (descriptor, 0, SEEK_END) : 0;
+
+    for (off_t position = 0; position < end;)
+    {
+        const auto hole = lseek (descriptor, position, SEEK_HOLE);
+
+        if (hole < 0 || hole >= end)
+            break;
+
+        const auto data = lseek (descriptor, hole, SEEK_DATA);
+        position = data < 0 ? end : data;
+        holes.emplace_back (hole, position);
+    }
+
+    if (descriptor >= 0)
+        close (descriptor);
+
+    return holes;
+}
 } // namespace
 
 TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
@@ -120,18 +195,11 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
     ASSERT_TRUE (shared.isReady());
     const auto file = target();
 
-    if (GetParam().sparse)
-    {
-        writeBytes (file, patternBytes (4096));
-        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) GetParam().oldLength), 0);
+    makeOldFile (file);
+    const auto holesBefore = holesOf (file);
 
-        if (blocksOf (file) * 512 >= (blkcnt_t) GetParam().oldLength)
-            GTEST_SKIP() << "this file system keeps no holes in files";
-    }
-    else
-    {
-        writeBytes (file, oldBytes());
-    }
+    if (GetParam().layout != Layout::filled && holesBefore.empty())
+        GTEST_SKIP() << "this file system keeps no holes in files";
 
     if (! FileSystemEntries::makeHardLink (file, secondName()))
         GTEST_SKIP() << "the file system refused a hard link";
@@ -173,6 +241,7 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
     if (! GetParam().saved)
     {
         EXPECT_EQ (blocksOf (file), blocksBefore) << "the room that the failed save took is given back";
+        EXPECT_EQ (holesOf (file), holesBefore) << "the holes are where they were";
     }
 }
 

@@ -146,19 +146,63 @@ INSTANTIATE_TEST_SUITE_P (Library, RenamesThatMoveTheBankAside, testing::Bool(),
                           [] (const auto& caseInfo) { return caseInfo.param ? std::string ("AndAnotherFileTakesItsName")
                                                                             : std::string ("AndNothingTakesItsName"); });
 
-// Where no file without a name can be made, a new bank is made under its own
-// name and written; an empty bank left there would be listed.
-TEST (NewBanks, WhoseWriteFailsLeaveNothing)
+namespace
+{
+struct NewBankCase
+{
+    const char* description;
+    const char* refused;     // what the runner's calls meet (support/refusals/RefusedCalls.c)
+    bool throughDanglingLink; // the save is asked to write link.tcb, which points to real.tcb, not there yet
+};
+
+void PrintTo (const NewBankCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+const NewBankCase newBankCases[] = {
+    { "DeniedAFileWithoutAName", "anonymous-files-denied,failed-write=1", false },
+    // The new file's write comes first, and succeeds.
+    { "WithoutFilesWithoutANameWhoseRenameIsRefused", "anonymous-files,renames,failed-write=2", false },
+    { "DeniedAFileWithoutANameThroughADanglingLink", "anonymous-files-denied,failed-write=1", true },
+    { "WithoutFilesWithoutANameWhoseRenameIsRefusedThroughADanglingLink", "anonymous-files,renames,failed-write=2", true },
+};
+
+class NewBanksWhoseWriteFails : public testing::TestWithParam<NewBankCase> {};
+} // namespace
+
+// Where no file without a name can be made, or the new file cannot take the
+// bank's name, a new bank is made under its own name and written in place;
+// an empty bank left there would be listed. Made through a link, the bank is
+// where the link leads, and the link is the user's.
+TEST_P (NewBanksWhoseWriteFails, LeaveNothingButTheLink)
 {
     OrdinaryUser::SharedFolder shared;
-    shared.refused = "anonymous-files-denied,failed-write=1";
+    shared.refused = GetParam().refused;
     ASSERT_TRUE (shared.isReady());
-    const auto bank = shared.file ("folder/bank.tcb");
+    const auto folder = shared.folder ("work/folder");
+    const auto link = folder.getChildFile ("link.tcb");
 
-    EXPECT_EQ (shared.saveBank (bank, Saver::testUser), 1);
+    if (GetParam().throughDanglingLink)
+    {
+        ASSERT_TRUE (FileSystemEntries::makeLink (link, "real.tcb"));
+    }
 
-    EXPECT_TRUE (snapshotOf (bank.getParentDirectory()).empty());
+    EXPECT_EQ (shared.saveBank (GetParam().throughDanglingLink ? link : folder.getChildFile ("bank.tcb"), Saver::testUser), 1);
+
+    if (GetParam().throughDanglingLink)
+    {
+        EXPECT_EQ (namesIn (folder), std::set<std::string> { "link.tcb" }) << "nothing is left where the link leads";
+        EXPECT_EQ (link.getNativeLinkedTarget(), "real.tcb") << "the link is kept as it was";
+    }
+    else
+    {
+        EXPECT_EQ (namesIn (folder), std::set<std::string>()) << "nothing is left";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Library, NewBanksWhoseWriteFails, testing::ValuesIn (newBankCases),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.description); });
 
 namespace
 {

@@ -205,6 +205,12 @@ const LockWaitNameCase lockWaitNameCases[] = {
     { "WithASecondNameAndNothingUnderItsName", InPlaceBecause::secondName, false, Meanwhile::movedAside },
     { "AfterARefusedRenameAndAnotherFileUnderItsName", InPlaceBecause::refusedRename, false, Meanwhile::movedAsideAndReplaced },
     { "AfterARefusedRenameAndNothingUnderItsName", InPlaceBecause::refusedRename, false, Meanwhile::movedAside },
+    // The name checked is the link's, its links followed: the link itself is
+    // not the bank, and what it pointed to at the start may no longer be.
+    { "ThroughALinkWithASecondName", InPlaceBecause::secondName, true, Meanwhile::nothing },
+    { "ThroughALinkAfterARefusedRename", InPlaceBecause::refusedRename, true, Meanwhile::nothing },
+    { "ThroughALinkPointedElsewhereWithASecondName", InPlaceBecause::secondName, true, Meanwhile::linkPointedElsewhere },
+    { "ThroughALinkPointedElsewhereAfterARefusedRename", InPlaceBecause::refusedRename, true, Meanwhile::linkPointedElsewhere },
 };
 
 class BankNamesDuringTheLockWait : public testing::TestWithParam<LockWaitNameCase>

@@ -244,11 +244,10 @@ protected:
     // The names the folder holds at the end.
     std::set<std::string> expectedNames() const
     {
-        std::set<std::string> names { GetParam().meanwhile == Meanwhile::movedAside
-                                      || GetParam().meanwhile == Meanwhile::movedAsideAndReplaced ? "moved.tcb" : "bank.tcb" };
+        std::set<std::string> names { GetParam().meanwhile == Meanwhile::movedAside ? "moved.tcb" : "bank.tcb" };
 
         if (GetParam().meanwhile == Meanwhile::movedAsideAndReplaced)
-            names.insert ("bank.tcb");
+            names.insert ("moved.tcb");
 
         if (GetParam().inPlaceBecause == InPlaceBecause::secondName)
             names.insert ("second.tcb");

@@ -2,6 +2,7 @@
 #include "FileProperties.h"
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
+#include "SavedFileIn.h"
 #include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
 
@@ -79,15 +80,10 @@ class InPlaceSaves : public testing::TestWithParam<InPlaceCase>
 protected:
     using Saver = OrdinaryUser::SharedFolder::Saver;
 
-    bool savesTheBank() const { return GetParam().file == SavedFile::bank; }
-    juce::File folder() const { return shared.folder ("work/folder"); }
-
-    juce::File target() const
-    {
-        return savesTheBank() ? folder().getChildFile ("bank.tcb") : BankLibrary (folder()).getSettingsFile();
-    }
-
-    juce::File secondName() const { return folder().getChildFile (savesTheBank() ? "second.tcb" : "second.tcs"); }
+    SavedFileIn saved() const { return { GetParam().file, shared.folder ("work/folder") }; }
+    juce::File folder() const { return saved().folder; }
+    juce::File target() const { return saved().path(); }
+    juce::File secondName() const { return folder().getChildFile (saved().isTheBank() ? "second.tcb" : "second.tcs"); }
 
     size_t holeEnd() const
     {
@@ -129,14 +125,6 @@ protected:
         }
     }
 
-    Bytes newBytes() const
-    {
-        if (! savesTheBank())
-            return SettingsFileBytes::of (OrdinaryUser::settingsRecord());
-
-        return defaultBankBytes();
-    }
-
     // The runner's exit status.
     int save() const
     {
@@ -145,7 +133,7 @@ protected:
         if (GetParam().shortOfMemory)
             return shared.run ({ "save-bank-short-of-memory", target().getFullPathName() }, saver);
 
-        return savesTheBank() ? shared.saveBank (target(), saver) : shared.writeSettings (folder(), saver);
+        return shared.run (saved().runnerArguments(), saver);
     }
 
     OrdinaryUser::SharedFolder shared;
@@ -219,8 +207,8 @@ TEST_P (InPlaceSaves, EveryNameHoldsTheWholeOldOrTheWholeNewFile)
     const auto status = save();
 
     // The settings are written without a word of failure to the runner.
-    EXPECT_EQ (status, GetParam().saved || ! savesTheBank() ? 0 : 1);
-    const auto expected = GetParam().saved ? newBytes() : oldBytes();
+    EXPECT_EQ (status, GetParam().saved || ! saved().isTheBank() ? 0 : 1);
+    const auto expected = GetParam().saved ? saved().newBytes() : oldBytes();
     // Where the owner could not read the old bytes, nothing promises them.
     const bool ownerReads = GetParam().mode == 0 || (GetParam().mode & S_IRUSR) != 0;
 

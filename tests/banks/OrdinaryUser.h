@@ -103,8 +103,7 @@ namespace OrdinaryUser
         // The runner's exit status, or -1 when it did not run to its end.
         int run (const juce::StringArray& arguments, Saver saver = Saver::ordinaryUser) const
         {
-            const auto runner = start (arguments, saver);
-            return runner->finish();
+            return start (arguments, saver)->finish();
         }
 
         // The runner, started, in a process group of its own.

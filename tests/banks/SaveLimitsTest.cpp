@@ -1,6 +1,7 @@
 #include "BankTestSupport.h"
 #include "FolderSnapshot.h"
 #include "OrdinaryUser.h"
+#include "SavedFileIn.h"
 #include "banks/FileReplacement.h"
 #include "support/FileSystemEntries.h"
 #include "support/SettingsFileBytes.h"
@@ -358,28 +359,8 @@ const LockWaitModeCase lockWaitModeCases[] = {
 class ModesChangedDuringTheLockWait : public testing::TestWithParam<LockWaitModeCase>
 {
 protected:
-    bool savesTheBank() const { return GetParam().file == SavedFile::bank; }
-    juce::File folder() const { return shared.folder ("work/folder"); }
-
-    juce::File target() const
-    {
-        return savesTheBank() ? folder().getChildFile ("bank.tcb") : BankLibrary (folder()).getSettingsFile();
-    }
-
-    juce::StringArray arguments() const
-    {
-        if (savesTheBank())
-            return { "save-bank", target().getFullPathName() };
-
-        return { "write-settings", folder().getFullPathName() };
-    }
-
-    Bytes newBytes() const
-    {
-        return savesTheBank() ? defaultBankBytes() : SettingsFileBytes::of (OrdinaryUser::settingsRecord());
-    }
-
     OrdinaryUser::SharedFolder shared;
+    const SavedFileIn saved { GetParam().file, shared.folder ("work/folder") };
 };
 } // namespace
 
@@ -392,7 +373,7 @@ TEST_P (ModesChangedDuringTheLockWait, AreKept)
     shared.refused = secondName ? "" : "renames";
     shared.refuse (GetParam().refused);
     ASSERT_TRUE (shared.isReady());
-    const auto file = target();
+    const auto file = saved.path();
     const auto oldBytes = patternBytes (40000);
     writeBytes (file, oldBytes);
     ASSERT_TRUE (FileSystemEntries::setMode (file, GetParam().oldMode));
@@ -402,14 +383,14 @@ TEST_P (ModesChangedDuringTheLockWait, AreKept)
         ASSERT_TRUE (FileSystemEntries::makeHardLink (file, file.getSiblingFile ("second")));
     }
 
-    const auto status = runWhileLocked (shared, file, arguments(),
+    const auto status = runWhileLocked (shared, file, saved.runnerArguments(),
                                         [&] { EXPECT_TRUE (FileSystemEntries::setMode (file, GetParam().modeGiven)); });
 
     // The settings are written without a word of failure to the runner.
-    EXPECT_EQ (status, GetParam().saved || ! savesTheBank() ? 0 : 1);
+    EXPECT_EQ (status, GetParam().saved || ! saved.isTheBank() ? 0 : 1);
     const auto octal = [] (int mode) { std::ostringstream out; out << std::oct << mode; return out.str(); };
     EXPECT_EQ (octal (FileSystemEntries::modeOf (file)), octal (GetParam().modeGiven));
-    EXPECT_EQ (readBytes (file), GetParam().saved ? newBytes() : oldBytes);
+    EXPECT_EQ (readBytes (file), GetParam().saved ? saved.newBytes() : oldBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P (Library, ModesChangedDuringTheLockWait, testing::ValuesIn (lockWaitModeCases),

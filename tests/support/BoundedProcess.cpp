@@ -131,11 +131,12 @@ bool BoundedProcess::readAvailable (Clock::time_point deadline)
         }
 
         char buffer[4096];
-        const auto count = ready > 0 ? ::read (output, buffer, sizeof (buffer)) : -1;
+        const auto count = ready < 0 ? -1 : ::read (output, buffer, sizeof (buffer));
 
         if (count < 0 && errno == EINTR)
             continue;
 
+        // Closed by the program, or no longer readable: nothing more will come.
         if (count <= 0)
         {
             ::close (output);
@@ -171,8 +172,8 @@ juce::String BoundedProcess::readUntilLine (const juce::String& beginning, std::
             continue;
         }
 
-        if (juce::String::fromUTF8 (line.data(), (int) line.size()).startsWith (beginning))
-            return juce::String::fromUTF8 (line.data(), (int) line.size());
+        if (const auto text = juce::String::fromUTF8 (line.data(), (int) line.size()); text.startsWith (beginning))
+            return text;
 
         line.clear();
     }

@@ -258,6 +258,14 @@ int fsync (int descriptor)
     return refuse (EIO);
 }
 
+static sigset_t wakeUpSignal (void)
+{
+    sigset_t wakeUp;
+    sigemptyset (&wakeUp);
+    sigaddset (&wakeUp, SIGUSR1);
+    return wakeUp;
+}
+
 /* Blocked before any thread starts, so that every thread inherits the block
  * and the signal cannot go to one that would let it end the process. */
 __attribute__ ((constructor)) static void blockWakeUpSignal (void)
@@ -265,17 +273,13 @@ __attribute__ ((constructor)) static void blockWakeUpSignal (void)
     if (! listed ("paused-locks"))
         return;
 
-    sigset_t wakeUp;
-    sigemptyset (&wakeUp);
-    sigaddset (&wakeUp, SIGUSR1);
+    const sigset_t wakeUp = wakeUpSignal();
     sigprocmask (SIG_BLOCK, &wakeUp, NULL);
 }
 
 static void pauseUntilWokenUp (void)
 {
-    sigset_t wakeUp;
-    sigemptyset (&wakeUp);
-    sigaddset (&wakeUp, SIGUSR1);
+    const sigset_t wakeUp = wakeUpSignal();
     const struct timespec limit = { 60, 0 };
     fprintf (stderr, "paused: %d\n", (int) getpid());
     fflush (stderr);
